@@ -1,0 +1,149 @@
+// Costs of the operations that touch the word list, each beside a plain read (or read and
+// atomic copy) of the same file in the same run.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "game/new_game.h"
+#include "wordlist/add_word.h"
+#include "wordlist/delete_word.h"
+
+namespace {
+
+using namespace zorva;
+
+// A display that shows nothing and answers the word-entry dialog with a set word.
+class QuietDisplay final : public DisplayOperations {
+public:
+    std::string wordCaption() const override { return word; }
+    void setWordCaption(std::string caption) override { word = std::move(caption); }
+    std::string letterCaption(int k) const override { return std::string(1, char('A' + k)); }
+    void setLetterAvailable(int, bool) override {}
+    bool isLetterAvailable(int) const override { return true; }
+    void setMaskCaption(std::string) override {}
+    void setStrokeColour(int, Colour) override {}
+    void setHeadColour(Colour) override {}
+    void setNewGameEnabled(bool) override {}
+    bool isNewGameEnabled() const override { return true; }
+    void beep() override {}
+    void showMessage(std::string_view, std::string_view, MessageIcon) override { ++messages; }
+    std::string askWord(std::string_view) override { return answer; }
+    WindowGeometry geometry() const override { return {}; }
+
+    std::string word;
+    std::string answer;
+    int messages = 0;
+};
+
+std::string wordNumber(std::int64_t n)
+{
+    std::string word;
+    do {
+        word += static_cast<char>('A' + n % 26);
+        n /= 26;
+    } while (n > 0);
+    return word + "MOT";
+}
+
+// A full dictionary of this many words, made once per size.
+const std::filesystem::path& dictionaryOf(std::int64_t words)
+{
+    static std::map<std::int64_t, std::filesystem::path> made;
+    auto& path = made[words];
+    if (path.empty()) {
+        const auto folder = std::filesystem::temp_directory_path() /
+                            ("zorva-bench-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(words));
+        std::filesystem::create_directories(folder);
+        path = folder / "dico.txt";
+        std::ofstream out(path, std::ios::binary);
+        for (std::int64_t line = 0; line * 10 < words; ++line) {
+            out << markerText(10 * (line + 1)) << ',';
+            for (int k = 0; k < 10; ++k)
+                out << wordNumber(line * 10 + k) << ',';
+            out << "\r\n";
+        }
+    }
+    return path;
+}
+
+std::string readWhole(const std::filesystem::path& path)
+{
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return bytes;
+}
+
+void BM_BaselineRead(benchmark::State& state)
+{
+    const auto& path = dictionaryOf(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readWhole(path));
+}
+
+void BM_SlotCountRefresh(benchmark::State& state)
+{
+    const Dictionary dictionary(dictionaryOf(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dictionary.slotCount());
+}
+
+void BM_NewGame(benchmark::State& state)
+{
+    const Dictionary dictionary(dictionaryOf(state.range(0)));
+    const std::int32_t slotCount = dictionary.slotCount();
+    SystemRandom random;
+    QuietDisplay display;
+    GameState game;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(newGame(game, display, dictionary, slotCount, random));
+}
+
+// The same file read, and written back whole through a temporary, fsync and rename.
+void BM_BaselineReadAndReplace(benchmark::State& state)
+{
+    const auto& path = dictionaryOf(state.range(0));
+    for (auto _ : state) {
+        const std::string bytes = readWhole(path);
+        benchmark::DoNotOptimize(replaceFileAtomically(path, bytes));
+    }
+}
+
+// Each iteration adds a word and deletes it again, so the file keeps its size; the figure is
+// for the pair, to be held against two baselines.
+void BM_AddThenDelete(benchmark::State& state)
+{
+    const Dictionary dictionary(dictionaryOf(state.range(0)));
+    QuietDisplay display;
+    display.answer = "NOUVEAUMOT";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(addWord(dictionary, display));
+        benchmark::DoNotOptimize(deleteWord(dictionary, display));
+    }
+    if (display.messages != 0)
+        state.SkipWithError("a command was refused");
+}
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_BaselineRead)->Apply(sizes);
+BENCHMARK(BM_SlotCountRefresh)->Apply(sizes);
+BENCHMARK(BM_NewGame)->Apply(sizes);
+BENCHMARK(BM_BaselineReadAndReplace)->Apply(sizes);
+BENCHMARK(BM_AddThenDelete)->Apply(sizes);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,156 @@
+#include "ui/main_window.h"
+
+#include "game/guess.h"
+#include "game/new_game.h"
+#include "wordlist/add_word.h"
+#include "wordlist/delete_word.h"
+
+namespace zorva {
+
+MainWindowModel::MainWindowModel(Dictionary dictionary, RandomSource& random, Shell& shell)
+    : m_dictionary(std::move(dictionary)), m_random(random), m_shell(shell)
+{
+    m_letterAvailable.fill(true);
+    m_strokeColours.fill(kErased);
+}
+
+Position MainWindowModel::placement(double screenWidth, double screenHeight, double outerWidth,
+                                    double outerHeight)
+{
+    // Centred across; a third of the free height above, two thirds below.
+    return {(screenWidth - outerWidth) / 2, (screenHeight - outerHeight) / 3};
+}
+
+void MainWindowModel::onActivated()
+{
+    m_slotCount = m_dictionary.slotCount();
+}
+
+void MainWindowModel::onKeyTyped(char32_t c)
+{
+    if (c < U'a' || c > U'z') {
+        m_shell.beep();
+        return;
+    }
+    const int k = static_cast<int>(c - U'a');
+    if (!isLetterAvailable(k)) {
+        m_shell.beep();
+        return;
+    }
+    guessLetter(m_game, k, *this);
+}
+
+void MainWindowModel::onMousePress(MouseButton button)
+{
+    if (!m_newGameEnabled)
+        return;
+    if (button == MouseButton::Left)
+        m_shell.showMessage("PAS SI VITE...", "Cliquez le bouton droit\npour jouer.\n",
+                            MessageIcon::Information);
+    else if (button == MouseButton::Right)
+        newGame(m_game, *this, m_dictionary, m_slotCount, m_random);
+}
+
+void MainWindowModel::onLetterClicked(int k)
+{
+    // A used label takes no clicks.
+    if (k >= 0 && k < kLetterCount && isLetterAvailable(k))
+        guessLetter(m_game, k, *this);
+}
+
+void MainWindowModel::onMenu(MenuItem item)
+{
+    switch (item) {
+    case MenuItem::NewWord:
+        if (m_newGameEnabled)
+            newGame(m_game, *this, m_dictionary, m_slotCount, m_random);
+        break;
+    case MenuItem::AddWord:
+        addWord(m_dictionary, *this);
+        break;
+    case MenuItem::DeleteWord:
+        deleteWord(m_dictionary, *this);
+        break;
+    case MenuItem::Quit:
+        m_shell.quit();
+        break;
+    }
+}
+
+void MainWindowModel::onClosed()
+{
+    m_shell.quit();
+}
+
+void MainWindowModel::setWordCaption(std::string caption)
+{
+    m_wordCaption = std::move(caption);
+}
+
+std::string MainWindowModel::letterCaption(int k) const
+{
+    return std::string(1, static_cast<char>('A' + k));
+}
+
+void MainWindowModel::setLetterAvailable(int k, bool available)
+{
+    m_letterAvailable.at(static_cast<std::size_t>(k)) = available;
+    m_shell.changed();
+}
+
+bool MainWindowModel::isLetterAvailable(int k) const
+{
+    return m_letterAvailable.at(static_cast<std::size_t>(k));
+}
+
+void MainWindowModel::setMaskCaption(std::string caption)
+{
+    m_maskCaption = std::move(caption);
+    m_shell.changed();
+}
+
+void MainWindowModel::setStrokeColour(int k, Colour colour)
+{
+    m_strokeColours.at(static_cast<std::size_t>(k)) = colour;
+    m_shell.changed();
+}
+
+void MainWindowModel::setHeadColour(Colour colour)
+{
+    m_headColour = colour;
+    m_shell.changed();
+}
+
+void MainWindowModel::setNewGameEnabled(bool enabled)
+{
+    m_newGameEnabled = enabled;
+    m_shell.changed();
+}
+
+void MainWindowModel::beep()
+{
+    m_shell.beep();
+}
+
+void MainWindowModel::showMessage(std::string_view title, std::string_view text, MessageIcon icon)
+{
+    m_shell.showMessage(title, text, icon);
+}
+
+std::string MainWindowModel::askWord(std::string_view caption)
+{
+    WordDialogModel dialog{std::string(caption), m_shell.geometry()};
+    m_shell.runWordDialog(dialog);
+    // A dialog that went away without OK, Enter or ANNULER counts as cancelled.
+    if (!dialog.isClosed())
+        dialog.cancel();
+    m_enteredWord = dialog.enteredWord();
+    return m_enteredWord;
+}
+
+WindowGeometry MainWindowModel::geometry() const
+{
+    return m_shell.geometry();
+}
+
+} // namespace zorva

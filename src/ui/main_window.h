@@ -1,0 +1,109 @@
+// The main window's model: the state of every element, the display operations that the game and
+// the word-list commands use, and the routing of the window's events. A view draws it and feeds
+// it events; it decides nothing about the game itself.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "game/game_state.h"
+#include "game/random_source.h"
+#include "ui/display_operations.h"
+#include "ui/word_dialog.h"
+#include "wordlist/dictionary.h"
+
+namespace zorva {
+
+enum class MenuItem { NewWord, AddWord, DeleteWord, Quit };
+enum class MouseButton { Left, Right, Middle, Other };
+
+/// What the model needs from the platform that shows it: the view on screen, or a test's fake.
+class Shell {
+public:
+    virtual ~Shell() = default;
+    /// Some element's state changed: draw the model again.
+    virtual void changed() = 0;
+    virtual void beep() = 0;
+    virtual void showMessage(std::string_view title, std::string_view text, MessageIcon icon) = 0;
+    /// Shows the word-entry dialog modally; returns once the dialog model is confirmed or
+    /// cancelled.
+    virtual void runWordDialog(WordDialogModel& dialog) = 0;
+    /// Where the main window stands now, in twips, frame included.
+    virtual WindowGeometry geometry() const = 0;
+    /// Ends the program at once.
+    virtual void quit() = 0;
+};
+
+struct Position {
+    double left = 0;
+    double top = 0;
+};
+
+class MainWindowModel final : public DisplayOperations {
+public:
+    MainWindowModel(Dictionary dictionary, RandomSource& random, Shell& shell);
+
+    // Events from the view.
+
+    /// Start-up: where the window goes on a screen of this size, given its outer size (twips).
+    static Position placement(double screenWidth, double screenHeight, double outerWidth,
+                              double outerHeight);
+    /// The window became the program's active window: the slot count is read again.
+    void onActivated();
+    /// A character typed while the window is active.
+    void onKeyTyped(char32_t c);
+    /// A mouse button pressed on the window's own surface (not on a label).
+    void onMousePress(MouseButton button);
+    /// A click on letter label k.
+    void onLetterClicked(int k);
+    void onMenu(MenuItem item);
+    /// The window system closed the window.
+    void onClosed();
+
+    // State for the view.
+
+    const std::string& maskCaption() const noexcept { return m_maskCaption; }
+    Colour strokeColour(int k) const { return m_strokeColours.at(static_cast<std::size_t>(k)); }
+    Colour headColour() const noexcept { return m_headColour; }
+    std::int32_t slotCount() const noexcept { return m_slotCount; }
+    const GameState& game() const noexcept { return m_game; }
+    const Dictionary& dictionary() const noexcept { return m_dictionary; }
+    /// The last word confirmed in the word-entry dialog, or empty after a cancellation.
+    const std::string& enteredWord() const noexcept { return m_enteredWord; }
+
+    // Display operations.
+
+    std::string wordCaption() const override { return m_wordCaption; }
+    void setWordCaption(std::string caption) override;
+    std::string letterCaption(int k) const override;
+    void setLetterAvailable(int k, bool available) override;
+    bool isLetterAvailable(int k) const override;
+    void setMaskCaption(std::string caption) override;
+    void setStrokeColour(int k, Colour colour) override;
+    void setHeadColour(Colour colour) override;
+    void setNewGameEnabled(bool enabled) override;
+    bool isNewGameEnabled() const override { return m_newGameEnabled; }
+    void beep() override;
+    void showMessage(std::string_view title, std::string_view text, MessageIcon icon) override;
+    std::string askWord(std::string_view caption) override;
+    WindowGeometry geometry() const override;
+
+private:
+    Dictionary m_dictionary;
+    RandomSource& m_random;
+    Shell& m_shell;
+
+    GameState m_game;
+    std::int32_t m_slotCount = 0;
+    std::string m_enteredWord;
+
+    std::string m_wordCaption;  // Label2: the word while a game is in progress
+    std::string m_maskCaption;  // etimot
+    std::array<bool, kLetterCount> m_letterAvailable{};
+    std::array<Colour, kStrokeCount> m_strokeColours{};
+    Colour m_headColour = kErased;
+    bool m_newGameEnabled = true;
+};
+
+} // namespace zorva

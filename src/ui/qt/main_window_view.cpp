@@ -1,0 +1,281 @@
+#include "ui/qt/main_window_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+
+#include "ui/qt/icon.h"
+#include "ui/qt/units.h"
+#include "ui/qt/word_dialog_view.h"
+
+namespace zorva::qt {
+namespace {
+
+QString text(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QString labelStyle(Colour background)
+{
+    return QStringLiteral("QLabel { background-color: %1; border: 1px solid black; }")
+        .arg(toQColor(background).name());
+}
+
+} // namespace
+
+PressKeepingLabel::PressKeepingLabel(QWidget* parent) : QLabel(parent)
+{
+    // Even when disabled, a press on a label must not fall through to the window's routing.
+    setAttribute(Qt::WA_NoMousePropagation);
+}
+
+void PressKeepingLabel::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void PressKeepingLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = m_pressed && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    m_pressed = false;
+    event->accept();
+    if (click && onClick)
+        onClick();
+}
+
+Board::Board(MainWindowModel*& model, QWidget* parent) : QWidget(parent), m_model(model)
+{
+    setFixedSize(pixels(layout::kClientWidth), pixels(layout::kClientHeight));
+    setFocusPolicy(Qt::StrongFocus);
+
+    m_mask = new PressKeepingLabel(this);
+    m_mask->setGeometry(pixels(layout::kMask));
+    m_mask->setAlignment(Qt::AlignCenter);
+    m_mask->setFont(sansSerif(layout::kMaskFontPoints, true));
+    m_mask->setStyleSheet(labelStyle(layout::kMaskBackground));
+    m_mask->setAccessibleName(QStringLiteral("Mot à deviner"));
+
+    for (int k = 0; k < kLetterCount; ++k) {
+        const auto& spec = layout::kLetters.at(static_cast<std::size_t>(k));
+        auto* label = new PressKeepingLabel(this);
+        label->setGeometry(pixels(spec.left), pixels(spec.top), pixels(layout::kLetterSize),
+                           pixels(layout::kLetterSize));
+        label->setAlignment(Qt::AlignCenter);
+        label->setFont(sansSerif(layout::kLetterFontPoints, true));
+        label->setStyleSheet(labelStyle(spec.background));
+        label->setText(QString(QChar(u'A' + k)));
+        label->onClick = [this, k] {
+            if (m_model)
+                m_model->onLetterClicked(k);
+        };
+        m_letters.at(static_cast<std::size_t>(k)) = label;
+    }
+
+    auto* credit = new PressKeepingLabel(this);
+    credit->setGeometry(pixels(layout::kCredit));
+    credit->setAlignment(Qt::AlignCenter);
+    credit->setStyleSheet(labelStyle(layout::kCreditBackground));
+    credit->setText(text(layout::kCreditText));
+
+    // Below the client area: never seen, it only holds the word of the game in progress.
+    m_hiddenWord = new PressKeepingLabel(this);
+    m_hiddenWord->setGeometry(pixels(layout::kHiddenWord));
+}
+
+void Board::refresh()
+{
+    if (!m_model)
+        return;
+    m_mask->setText(text(m_model->maskCaption()));
+    m_hiddenWord->setText(text(m_model->wordCaption()));
+    for (int k = 0; k < kLetterCount; ++k)
+        letter(k)->setEnabled(m_model->isLetterAvailable(k));
+    update();
+}
+
+void Board::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const auto frame = [&](const layout::Rect& r, Colour colour) {
+        const double inset = layout::kFrameWidthPixels / 2.0;
+        painter.setPen(QPen(toQColor(colour), layout::kFrameWidthPixels, Qt::SolidLine,
+                            Qt::SquareCap, Qt::MiterJoin));
+        painter.drawRect(QRectF(pixelsF(r.left) + inset, pixelsF(r.top) + inset,
+                                pixelsF(r.width) - 2 * inset, pixelsF(r.height) - 2 * inset));
+    };
+    frame(layout::kLetterFrame, layout::kLetterFrameColour);
+    frame(layout::kGallowsFrame, layout::kGallowsFrameColour);
+
+    for (int k = 0; k < kStrokeCount; ++k) {
+        const auto& line = layout::kStrokes.at(static_cast<std::size_t>(k));
+        const Colour colour = m_model ? m_model->strokeColour(k) : kErased;
+        painter.setPen(QPen(toQColor(colour), line.widthPixels, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(pixelsF(line.x1), pixelsF(line.y1)),
+                         QPointF(pixelsF(line.x2), pixelsF(line.y2)));
+    }
+
+    const auto& box = layout::kHead;
+    const double diameter = pixelsF(std::min(box.width, box.height));
+    const QRectF circle(pixelsF(box.left) + (pixelsF(box.width) - diameter) / 2,
+                        pixelsF(box.top) + (pixelsF(box.height) - diameter) / 2, diameter,
+                        diameter);
+    const double inset = layout::kHeadWidthPixels / 2.0;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(toQColor(m_model ? m_model->headColour() : kErased),
+                        layout::kHeadWidthPixels));
+    painter.drawEllipse(circle.adjusted(inset, inset, -inset, -inset));
+}
+
+void Board::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!m_model)
+        return;
+    switch (event->button()) {
+    case Qt::LeftButton:
+        m_model->onMousePress(MouseButton::Left);
+        break;
+    case Qt::RightButton:
+        m_model->onMousePress(MouseButton::Right);
+        break;
+    case Qt::MiddleButton:
+        m_model->onMousePress(MouseButton::Middle);
+        break;
+    default:
+        m_model->onMousePress(MouseButton::Other);
+        break;
+    }
+}
+
+void Board::keyPressEvent(QKeyEvent* event)
+{
+    const QString typed = event->text();
+    if (typed.isEmpty() || !m_model) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    for (const char32_t c : typed.toUcs4())
+        m_model->onKeyTyped(c);
+}
+
+MainWindowView::MainWindowView(QWidget* parent)
+    : QMainWindow(parent), m_board(new Board(m_model, this))
+{
+    setWindowTitle(text(layout::kCaption));
+    setWindowIcon(appIcon());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setCentralWidget(m_board);
+
+    m_newWord = menuBar()->addAction(QStringLiteral("&Mot"));
+    QMenu* dico = menuBar()->addMenu(QStringLiteral("&Dico"));
+    m_add = dico->addAction(QStringLiteral("&Ajouter"));
+    m_add->setShortcut(QKeySequence(Qt::Key_F2));
+    m_delete = dico->addAction(QStringLiteral("&Supprimer"));
+    m_delete->setShortcut(QKeySequence(Qt::Key_F3));
+    m_quit = menuBar()->addAction(QStringLiteral("&Quitter"));
+
+    const auto route = [this](MenuItem item) {
+        return [this, item] {
+            if (m_model)
+                m_model->onMenu(item);
+        };
+    };
+    connect(m_newWord, &QAction::triggered, this, route(MenuItem::NewWord));
+    connect(m_add, &QAction::triggered, this, route(MenuItem::AddWord));
+    connect(m_delete, &QAction::triggered, this, route(MenuItem::DeleteWord));
+    connect(m_quit, &QAction::triggered, this, route(MenuItem::Quit));
+
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    m_board->setFocus();
+}
+
+void MainWindowView::attach(MainWindowModel& model)
+{
+    m_model = &model;
+    changed();
+}
+
+void MainWindowView::placeOnScreen()
+{
+    ensurePolished();
+    adjustSize();
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize screenSize = screen->geometry().size();
+    const QSize outer = frameGeometry().size();
+    const Position at = MainWindowModel::placement(twips(screenSize.width()),
+                                                   twips(screenSize.height()),
+                                                   twips(outer.width()), twips(outer.height()));
+    move(qRound(pixelsF(at.left)), qRound(pixelsF(at.top)));
+}
+
+void MainWindowView::changed()
+{
+    if (m_model)
+        m_newWord->setEnabled(m_model->isNewGameEnabled());
+    m_board->refresh();
+}
+
+void MainWindowView::beep()
+{
+    QApplication::beep();
+}
+
+void MainWindowView::showMessage(std::string_view title, std::string_view message,
+                                 MessageIcon icon)
+{
+    QMessageBox box(icon == MessageIcon::Critical ? QMessageBox::Critical
+                                                  : QMessageBox::Information,
+                    text(title), text(message), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void MainWindowView::runWordDialog(WordDialogModel& dialog)
+{
+    WordDialogView view(dialog, this);
+    view.exec();
+}
+
+WindowGeometry MainWindowView::geometry() const
+{
+    const QRect frame = frameGeometry();
+    return {twips(frame.left()), twips(frame.top()), twips(frame.width()),
+            twips(frame.height())};
+}
+
+void MainWindowView::quit()
+{
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}
+
+void MainWindowView::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_model)
+        m_model->onActivated();
+}
+
+void MainWindowView::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (m_model)
+        m_model->onClosed();
+}
+
+} // namespace zorva::qt

@@ -1,0 +1,90 @@
+// The main window on screen: draws the main window model with Qt Widgets and turns Qt's input
+// into the model's events.
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <array>
+#include <memory>
+
+#include "ui/main_window.h"
+
+class QAction;
+
+namespace zorva::qt {
+
+/// A label that keeps every mouse press for itself; a left click on it (press and release
+/// inside) is reported through onClick.
+class PressKeepingLabel : public QLabel {
+public:
+    explicit PressKeepingLabel(QWidget* parent);
+    std::function<void()> onClick;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool m_pressed = false;
+};
+
+/// The client area: frames, gallows and head are painted; the labels are children.
+class Board : public QWidget {
+public:
+    Board(MainWindowModel*& model, QWidget* parent);
+
+    PressKeepingLabel* letter(int k) const { return m_letters.at(static_cast<std::size_t>(k)); }
+    QLabel* mask() const { return m_mask; }
+    QLabel* hiddenWord() const { return m_hiddenWord; }
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    MainWindowModel*& m_model;
+    QLabel* m_mask;
+    QLabel* m_hiddenWord;
+    std::array<PressKeepingLabel*, kLetterCount> m_letters{};
+};
+
+class MainWindowView final : public QMainWindow, public Shell {
+public:
+    explicit MainWindowView(QWidget* parent = nullptr);
+
+    /// Shows the model; the model must outlive the view's use of it.
+    void attach(MainWindowModel& model);
+
+    /// Start-up: places the window on its screen as the model says.
+    void placeOnScreen();
+
+    Board* board() const { return m_board; }
+    QAction* newWordAction() const { return m_newWord; }
+    QAction* addAction() const { return m_add; }
+    QAction* deleteAction() const { return m_delete; }
+    QAction* quitAction() const { return m_quit; }
+
+    // Shell
+    void changed() override;
+    void beep() override;
+    void showMessage(std::string_view title, std::string_view text, MessageIcon icon) override;
+    void runWordDialog(WordDialogModel& dialog) override;
+    WindowGeometry geometry() const override;
+    void quit() override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    MainWindowModel* m_model = nullptr;
+    Board* m_board;
+    QAction* m_newWord;
+    QAction* m_add;
+    QAction* m_delete;
+    QAction* m_quit;
+};
+
+} // namespace zorva::qt

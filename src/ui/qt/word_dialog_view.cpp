@@ -1,0 +1,126 @@
+#include "ui/qt/word_dialog_view.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "ui/layout.h"
+#include "ui/qt/units.h"
+
+namespace zorva::qt {
+
+WordLineEdit::WordLineEdit(WordDialogModel& model, QWidget* parent)
+    : QLineEdit(parent), m_model(model)
+{
+    setMaxLength(static_cast<int>(WordDialogModel::kMaxLength));
+    connect(this, &QLineEdit::textEdited, this, &WordLineEdit::cleanEditedText);
+}
+
+void WordLineEdit::keyPressEvent(QKeyEvent* event)
+{
+    const QString typed = event->text();
+    // Keys that type nothing (arrows, Delete, Home, End...) keep their usual effect.
+    if (typed.isEmpty() || event->key() == Qt::Key_Delete) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    for (const char32_t c : typed.toUcs4()) {
+        switch (WordDialogModel::filter(c)) {
+        case FilterAction::Confirm:
+            if (onConfirm)
+                onConfirm();
+            return;
+        case FilterAction::BeepAndErase:
+            QApplication::beep();
+            backspace();
+            break;
+        case FilterAction::Pass:
+            insert(QString(QChar(c)));
+            break;
+        }
+    }
+}
+
+void WordLineEdit::cleanEditedText(const QString& edited)
+{
+    const auto cleaned = WordDialogModel::keepLetters(edited.toStdU32String());
+    if (!cleaned.dropped)
+        return;
+    QApplication::beep();
+    const int cursor = std::min<int>(cursorPosition(), static_cast<int>(cleaned.text.size()));
+    setText(QString::fromStdString(cleaned.text));
+    setCursorPosition(cursor);
+}
+
+WordDialogView::WordDialogView(WordDialogModel& model, QWidget* parent)
+    : QDialog(parent), m_model(model), m_text(new WordLineEdit(model, this)),
+      m_ok(new QPushButton(QStringLiteral("OK"), this)),
+      m_cancel(new QPushButton(QStringLiteral("ANNULER"), this))
+{
+    setWindowTitle(QString::fromStdString(model.caption()));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setModal(true);
+    setFixedSize(pixels(layout::kDialogClientWidth), pixels(layout::kDialogClientHeight));
+
+    m_text->setGeometry(pixels(layout::kDialogText));
+    m_text->setFont(serif(layout::kDialogTextFontPoints));
+    m_text->setAccessibleName(QStringLiteral("Mot"));
+    m_ok->setGeometry(pixels(layout::kDialogOk));
+    m_cancel->setGeometry(pixels(layout::kDialogCancel));
+    for (QPushButton* button : {m_ok, m_cancel}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    setTabOrder(m_text, m_ok);
+    setTabOrder(m_ok, m_cancel);
+
+    m_text->onConfirm = [this] { confirm(); };
+    connect(m_ok, &QPushButton::clicked, this, &WordDialogView::confirm);
+    connect(m_cancel, &QPushButton::clicked, this, &WordDialogView::cancel);
+
+    move(qRound(pixelsF(model.left())), qRound(pixelsF(model.top())));
+    m_text->setFocus();
+}
+
+void WordDialogView::confirm()
+{
+    m_model.confirm(m_text->text().toStdString());
+    done(Accepted);
+}
+
+void WordDialogView::cancel()
+{
+    m_model.cancel();
+    done(Rejected);
+}
+
+void WordDialogView::keyPressEvent(QKeyEvent* event)
+{
+    // Neither button is default or cancel: Enter and Escape do nothing outside the text box.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
+        event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void WordDialogView::closeEvent(QCloseEvent* event)
+{
+    // A close through the window system is a cancellation.
+    if (!m_model.isClosed())
+        m_model.cancel();
+    QDialog::closeEvent(event);
+}
+
+void WordDialogView::reject()
+{
+    if (!m_model.isClosed())
+        m_model.cancel();
+    QDialog::reject();
+}
+
+} // namespace zorva::qt

@@ -1,0 +1,52 @@
+// The word-entry dialog on screen: a text box whose typed characters go through the model's
+// filter, "OK" and "ANNULER", neither of them a default or a cancel button.
+#pragma once
+
+#include <QDialog>
+#include <QLineEdit>
+
+#include "ui/word_dialog.h"
+
+class QPushButton;
+
+namespace zorva::qt {
+
+/// The text box: every typed character passes the dialog's filter before the box sees it, and
+/// text that arrives otherwise (paste, drop, input method) is cleaned the same way.
+class WordLineEdit : public QLineEdit {
+public:
+    explicit WordLineEdit(WordDialogModel& model, QWidget* parent);
+    std::function<void()> onConfirm;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void cleanEditedText(const QString& edited);
+    WordDialogModel& m_model;
+};
+
+class WordDialogView final : public QDialog {
+public:
+    WordDialogView(WordDialogModel& model, QWidget* parent);
+
+    WordLineEdit* textBox() const { return m_text; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void confirm();
+    void cancel();
+
+    WordDialogModel& m_model;
+    WordLineEdit* m_text;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
+};
+
+} // namespace zorva::qt

@@ -1,0 +1,57 @@
+// The word-entry dialog's model: its caption, placement, character filter and result.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ui/display_operations.h"
+
+namespace zorva {
+
+/// What the dialog does with one typed character.
+enum class FilterAction {
+    Confirm,       ///< Enter: the word is confirmed and the dialog closes
+    Pass,          ///< a letter a to z: it reaches the text box
+    BeepAndErase,  ///< anything else: a beep, then it acts as a backspace
+};
+
+class WordDialogModel {
+public:
+    static constexpr std::size_t kMaxLength = 15;
+
+    /// A dialog placed under a main window that stands at the given place.
+    WordDialogModel(std::string caption, const WindowGeometry& mainWindow);
+
+    const std::string& caption() const noexcept { return m_caption; }
+    /// Top-left corner of the dialog's frame, in twips.
+    double left() const noexcept { return m_left; }
+    double top() const noexcept { return m_top; }
+
+    /// The filter for one typed character code.
+    static FilterAction filter(char32_t c);
+
+    /// Text that reaches the box without being typed (paste, drop, input method): the letters a
+    /// to z are kept, everything else dropped, and at most kMaxLength characters remain.
+    struct Cleaned {
+        std::string text;
+        bool dropped = false;  ///< something was taken out: the player hears one beep
+    };
+    static Cleaned keepLetters(std::u32string_view text);
+
+    /// OK or Enter: the word is the box's text in capitals.
+    void confirm(std::string_view boxText);
+    /// ANNULER, or a close through the window system.
+    void cancel();
+
+    bool isClosed() const noexcept { return m_closed; }
+    const std::string& enteredWord() const noexcept { return m_enteredWord; }
+
+private:
+    std::string m_caption;
+    double m_left;
+    double m_top;
+    bool m_closed = false;
+    std::string m_enteredWord;
+};
+
+} // namespace zorva

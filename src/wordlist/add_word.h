@@ -1,0 +1,24 @@
+// Adding a word: into the first empty slot in file order, or on a new block line at the end.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wordlist/word_commands.h"
+
+namespace zorva {
+
+/// The lines with the word added, or nothing when a slot already holds it.
+std::optional<std::vector<std::string>> withWordAdded(std::vector<std::string> lines,
+                                                      std::string_view word);
+
+/// The marker number of the block line appended to these lines: ten more than the last line's,
+/// or than the largest marker in the file when the last line has none; 10 for a file without one.
+std::int64_t nextBlockNumber(const std::vector<std::string>& lines);
+
+/// The "&Ajouter" command: asks for a word under the caption "Ajout" and adds it.
+CommandOutcome addWord(const Dictionary& dictionary, DisplayOperations& display);
+
+} // namespace zorva

@@ -1,0 +1,20 @@
+// Deleting a word: its first slot in file order is emptied and kept.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wordlist/word_commands.h"
+
+namespace zorva {
+
+/// The lines with the first slot holding the word emptied, or nothing when no slot holds it.
+std::optional<std::vector<std::string>> withWordDeleted(std::vector<std::string> lines,
+                                                        std::string_view word);
+
+/// The "&Supprimer" command: asks for a word under the caption "Suppression" and deletes it.
+CommandOutcome deleteWord(const Dictionary& dictionary, DisplayOperations& display);
+
+} // namespace zorva

@@ -1,0 +1,41 @@
+// What the add and delete commands have in common: the word they accept, the dialog, the one
+// read and the one write of the file, and how they end.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/display_operations.h"
+#include "wordlist/dictionary.h"
+
+namespace zorva {
+
+/// How a word-list command ended.
+enum class CommandOutcome {
+    Cancelled,   ///< no word was given: nothing was read or written
+    Changed,     ///< the file was written back with the change
+    Refused,     ///< the word was already there (adding) or absent (deleting); file unchanged
+    Unreadable,  ///< the file could not be read; nothing was written
+    Unwritable,  ///< the new content could not be written; the file is as it was
+};
+
+/// A word the list can hold: one or more capitals A to Z and nothing else, so that no comma or
+/// line end can ever reach the file through a word.
+bool isStorableWord(std::string_view word);
+
+/// One word-list command: its dialog caption, its change to the lines (nothing when it refuses
+/// the word), and the box that tells the refusal.
+struct WordCommand {
+    std::string_view caption;
+    std::optional<std::vector<std::string>> (*change)(std::vector<std::string>, std::string_view);
+    std::string_view refusalTitle;
+    std::string_view refusalReason;
+};
+
+/// Asks for a word, reads the file once, applies the change and writes the file back once.
+CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& display,
+                              const WordCommand& command);
+
+} // namespace zorva

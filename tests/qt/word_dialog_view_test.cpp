@@ -1,0 +1,131 @@
+// The word-entry dialog drawn offscreen: typed keys, Escape, Enter, paste and the close box.
+#include "ui/qt/word_dialog_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
+#include <QTest>
+
+#include "support.h"
+
+namespace zorva::qt {
+namespace {
+
+struct KeyCase {
+    const char* name;
+    std::vector<std::pair<Qt::Key, QString>> keys;  // key and the text it types
+    QString box;
+};
+
+std::pair<Qt::Key, QString> letter(char c)
+{
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return {static_cast<Qt::Key>(Qt::Key_A + (upper - 'A')), QString(QLatin1Char(c))};
+}
+
+class WordDialogViewTest : public ::testing::Test {
+protected:
+    void type(WordDialogView& view, const std::vector<std::pair<Qt::Key, QString>>& keys)
+    {
+        for (const auto& [key, text] : keys) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QApplication::sendEvent(view.textBox(), &press);
+        }
+    }
+    WordDialogModel model{"Suppression", {}};
+};
+
+TEST_F(WordDialogViewTest, TypedKeysGoThroughTheFilter)
+{
+    const auto digit1 = std::pair{Qt::Key_1, QStringLiteral("1")};
+    const auto upperC = std::pair{Qt::Key_C, QStringLiteral("C")};
+    const auto escape = std::pair{Qt::Key_Escape, QStringLiteral("\x1b")};
+    const auto backspace = std::pair{Qt::Key_Backspace, QStringLiteral("\b")};
+    const std::vector<KeyCase> cases{
+        {"letters", {letter('c'), letter('h'), letter('a'), letter('t')}, QStringLiteral("chat")},
+        {"digit_erases", {letter('a'), letter('b'), digit1}, QStringLiteral("a")},
+        {"capital_first", {upperC, letter('h'), letter('a'), letter('t')}, QStringLiteral("hat")},
+        {"escape_erases", {letter('a'), letter('b'), escape}, QStringLiteral("a")},
+        {"backspace", {letter('a'), letter('b'), backspace}, QStringLiteral("a")},
+    };
+    for (const auto& c : cases) {
+        WordDialogView view(model, nullptr);
+        view.show();
+        type(view, c.keys);
+        EXPECT_EQ(view.textBox()->text(), c.box) << c.name;
+        EXPECT_TRUE(view.isVisible()) << c.name;  // Escape does not close the dialog
+        EXPECT_FALSE(model.isClosed()) << c.name;
+    }
+}
+
+TEST_F(WordDialogViewTest, FifteenLettersAtMost)
+{
+    WordDialogView view(model, nullptr);
+    view.show();
+    for (int i = 0; i < 20; ++i)
+        type(view, {letter('a')});
+    EXPECT_EQ(view.textBox()->text().size(), 15);
+}
+
+TEST_F(WordDialogViewTest, EnterConfirmsInCapitals)
+{
+    WordDialogView view(model, nullptr);
+    view.show();
+    type(view, {letter('l'), letter('o'), letter('u'), letter('p'),
+                {Qt::Key_Return, QStringLiteral("\r")}});
+    EXPECT_TRUE(model.isClosed());
+    EXPECT_EQ(model.enteredWord(), "LOUP");
+    EXPECT_FALSE(view.isVisible());
+}
+
+TEST_F(WordDialogViewTest, ButtonsAreNeitherDefaultNorCancel)
+{
+    WordDialogView view(model, nullptr);
+    view.show();
+    EXPECT_FALSE(view.okButton()->isDefault());
+    EXPECT_FALSE(view.okButton()->autoDefault());
+    EXPECT_FALSE(view.cancelButton()->autoDefault());
+    EXPECT_EQ(view.windowTitle(), QStringLiteral("Suppression"));
+    EXPECT_EQ(view.size(), QSize(188, 91));
+    // Escape with the focus on a button does not cancel.
+    view.okButton()->setFocus();
+    QTest::keyClick(view.okButton(), Qt::Key_Escape);
+    EXPECT_FALSE(model.isClosed());
+    type(view, {letter('o'), letter('u'), letter('i')});
+    QTest::mouseClick(view.cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(model.isClosed());
+    EXPECT_EQ(model.enteredWord(), "");
+}
+
+TEST_F(WordDialogViewTest, OkConfirmsAndTheCloseBoxCancels)
+{
+    {
+        WordDialogView view(model, nullptr);
+        view.show();
+        type(view, {letter('o'), letter('u'), letter('i')});
+        QTest::mouseClick(view.okButton(), Qt::LeftButton);
+        EXPECT_EQ(model.enteredWord(), "OUI");
+    }
+    WordDialogModel fresh{"Ajout", {}};
+    WordDialogView view(fresh, nullptr);
+    view.show();
+    type(view, {letter('a')});
+    view.close();
+    EXPECT_TRUE(fresh.isClosed());
+    EXPECT_EQ(fresh.enteredWord(), "");
+}
+
+TEST_F(WordDialogViewTest, PastedTextKeepsOnlyLetters)
+{
+    WordDialogView view(model, nullptr);
+    view.show();
+    QApplication::clipboard()->setText(QStringLiteral("Ch,at\r\n1"));
+    view.textBox()->paste();
+    // paste() is an editing command, not a typed key: the text is cleaned all the same.
+    EXPECT_EQ(view.textBox()->text(), QStringLiteral("hat"));
+    QTest::mouseClick(view.okButton(), Qt::LeftButton);
+    EXPECT_EQ(model.enteredWord(), "HAT");
+}
+
+} // namespace
+} // namespace zorva::qt

@@ -1,0 +1,173 @@
+// The main window model: start-up placement, key and mouse routing, menu commands.
+#include "ui/main_window.h"
+
+#include "support.h"
+
+namespace zorva {
+namespace {
+
+using testing::crlf;
+using testing::Message;
+using testing::ScriptedRandom;
+using testing::TempDir;
+using testing::writeFile;
+
+// A shell without a screen: records what reaches the player and answers the dialog.
+class FakeShell : public Shell {
+public:
+    void changed() override { ++changes; }
+    void beep() override { ++beeps; }
+    void showMessage(std::string_view title, std::string_view text, MessageIcon icon) override
+    {
+        messages.push_back({std::string(title), std::string(text), icon});
+    }
+    void runWordDialog(WordDialogModel& dialog) override
+    {
+        dialogs.push_back(dialog.caption());
+        placements.push_back({dialog.left(), dialog.top()});
+        if (answer)
+            dialog.confirm(*answer);  // otherwise closed by the window system
+    }
+    WindowGeometry geometry() const override { return {1500, 3000, 7800, 3900}; }
+    void quit() override { ++quits; }
+
+    int changes = 0;
+    int beeps = 0;
+    int quits = 0;
+    std::vector<Message> messages;
+    std::vector<std::string> dialogs;
+    std::vector<Position> placements;
+    std::optional<std::string> answer;
+};
+
+class MainWindow : public ::testing::Test {
+protected:
+    MainWindow() { writeFile(m_dir / "dico.txt", crlf({" 10,LAPIN,,,,,,,,,,"})); }
+
+    TempDir m_dir;
+    ScriptedRandom random{1, 1, 1, 1};
+    FakeShell shell;
+    MainWindowModel model{Dictionary(m_dir / "dico.txt"), random, shell};
+};
+
+TEST(Placement, CentredAcrossAndAThirdOfTheFreeHeightAbove)
+{
+    const Position on = MainWindowModel::placement(20000, 15000, 8000, 3000);
+    EXPECT_DOUBLE_EQ(on.left, 6000);
+    EXPECT_DOUBLE_EQ(on.top, 4000);
+    // A screen smaller than the window leaves it off the edge.
+    const Position small = MainWindowModel::placement(6000, 2400, 8000, 3000);
+    EXPECT_DOUBLE_EQ(small.left, -1000);
+    EXPECT_DOUBLE_EQ(small.top, -200);
+}
+
+TEST_F(MainWindow, StartsWithNoGameAndCountsSlotsOnEachActivation)
+{
+    EXPECT_TRUE(model.isNewGameEnabled());
+    EXPECT_EQ(model.wordCaption(), "");
+    EXPECT_EQ(model.slotCount(), 0);
+    for (int k = 0; k < kLetterCount; ++k)
+        EXPECT_TRUE(model.isLetterAvailable(k));
+    model.onActivated();
+    EXPECT_EQ(model.slotCount(), 10);
+    writeFile(m_dir / "dico.txt", crlf({" 10,LAPIN,,,,,,,,,,", " 20,,,,,,,,,,,"}));
+    model.onActivated();
+    EXPECT_EQ(model.slotCount(), 20);
+    std::filesystem::remove(m_dir / "dico.txt");
+    model.onActivated();
+    EXPECT_EQ(model.slotCount(), 0);
+    EXPECT_TRUE(shell.messages.empty());
+}
+
+TEST_F(MainWindow, MouseRouting)
+{
+    model.onActivated();
+    model.onMousePress(MouseButton::Middle);
+    EXPECT_TRUE(shell.messages.empty());
+    model.onMousePress(MouseButton::Left);
+    EXPECT_EQ(shell.messages, (std::vector<Message>{{"PAS SI VITE...",
+                                                     "Cliquez le bouton droit\npour jouer.\n",
+                                                     MessageIcon::Information}}));
+    model.onMousePress(MouseButton::Right);
+    EXPECT_EQ(model.wordCaption(), "LAPIN");
+    EXPECT_FALSE(model.isNewGameEnabled());
+    // During a game no press does anything.
+    model.onMousePress(MouseButton::Left);
+    model.onMousePress(MouseButton::Right);
+    EXPECT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(model.game().secretWord, "LAPIN");
+}
+
+TEST_F(MainWindow, KeyRouting)
+{
+    model.onActivated();
+    // Outside a to z: a beep and nothing else, game or not.
+    for (const char32_t c : {U'A', U'E', U'1', U' ', U'\r', U'\b', U'\x1b', U'é', U'{', U'`'})
+        model.onKeyTyped(c);
+    EXPECT_EQ(shell.beeps, 10);
+    // A lower-case letter with no game: the game's own hint, no beep from the routing.
+    model.onKeyTyped(U'e');
+    EXPECT_EQ(shell.beeps, 10);
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].title, "PAS SI VITE...");
+
+    model.onMenu(MenuItem::NewWord);
+    model.onKeyTyped(U'a');
+    EXPECT_EQ(model.maskCaption(), " _ A _ _ _");
+    EXPECT_EQ(shell.beeps, 11);
+    model.onKeyTyped(U'a');  // used already: only a beep
+    EXPECT_EQ(shell.beeps, 12);
+    EXPECT_EQ(model.game().missCount, 0);
+    model.onKeyTyped(U'z');
+    EXPECT_EQ(model.strokeColour(0), kDrawn);
+    for (const char32_t c : {U'l', U'p', U'i', U'n'})
+        model.onKeyTyped(c);
+    EXPECT_EQ(shell.messages.back().text, "Mot : LAPIN\n\n    BRAVO !\n");
+    EXPECT_TRUE(model.isNewGameEnabled());
+}
+
+TEST_F(MainWindow, ClicksOnLettersAndTheMenu)
+{
+    model.onActivated();
+    model.onMenu(MenuItem::NewWord);
+    model.onLetterClicked(0);
+    EXPECT_FALSE(model.isLetterAvailable(0));
+    model.onLetterClicked(0);  // a used label takes no clicks
+    EXPECT_EQ(shell.beeps, 1);
+    model.onMenu(MenuItem::NewWord);  // disabled during a game
+    EXPECT_EQ(random.bounds.size(), 1u);
+    model.onMenu(MenuItem::Quit);
+    EXPECT_EQ(shell.quits, 1);
+    model.onClosed();
+    EXPECT_EQ(shell.quits, 2);
+}
+
+TEST_F(MainWindow, WordCommandsRunDuringAGameWithoutTouchingIt)
+{
+    model.onActivated();
+    model.onMenu(MenuItem::NewWord);
+    shell.answer = "loup";
+    model.onMenu(MenuItem::AddWord);
+    shell.answer = "lapin";
+    model.onMenu(MenuItem::DeleteWord);
+    EXPECT_EQ(testing::readFile(m_dir / "dico.txt"), crlf({" 10,,LOUP,,,,,,,,,"}));
+    EXPECT_EQ(shell.dialogs, (std::vector<std::string>{"Ajout", "Suppression"}));
+    EXPECT_EQ(model.enteredWord(), "LAPIN");
+    // 20 twips under the main window's bottom-left corner.
+    EXPECT_DOUBLE_EQ(shell.placements[0].left, 1500);
+    EXPECT_DOUBLE_EQ(shell.placements[0].top, 3000 + 3900 + 20);
+    // The game goes on with its word.
+    EXPECT_EQ(model.wordCaption(), "LAPIN");
+    EXPECT_FALSE(model.isNewGameEnabled());
+
+    // A dialog closed through the window system is a cancellation: the older word is not
+    // deleted again.
+    shell.answer.reset();
+    writeFile(m_dir / "dico.txt", crlf({" 10,LAPIN,,,,,,,,,,"}));
+    model.onMenu(MenuItem::DeleteWord);
+    EXPECT_EQ(model.enteredWord(), "");
+    EXPECT_EQ(testing::readFile(m_dir / "dico.txt"), crlf({" 10,LAPIN,,,,,,,,,,"}));
+}
+
+} // namespace
+} // namespace zorva

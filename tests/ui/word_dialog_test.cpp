@@ -1,0 +1,53 @@
+// The word-entry dialog's model: the character filter, cleaned text and its result.
+#include "ui/word_dialog.h"
+
+#include "support.h"
+
+namespace zorva {
+namespace {
+
+TEST(WordDialogFilter, OnlyLowerCaseLettersPassAndEnterConfirms)
+{
+    const std::vector<std::pair<char32_t, FilterAction>> cases{
+        {U'a', FilterAction::Pass},          {U'z', FilterAction::Pass},
+        {U'm', FilterAction::Pass},          {13, FilterAction::Confirm},
+        {U'A', FilterAction::BeepAndErase},  {U'Z', FilterAction::BeepAndErase},
+        {U'1', FilterAction::BeepAndErase},  {U' ', FilterAction::BeepAndErase},
+        {8, FilterAction::BeepAndErase},     {27, FilterAction::BeepAndErase},
+        {U'`', FilterAction::BeepAndErase},  {U'{', FilterAction::BeepAndErase},
+        {U'é', FilterAction::BeepAndErase},  {U',', FilterAction::BeepAndErase},
+        {10, FilterAction::BeepAndErase},
+    };
+    for (const auto& [c, action] : cases)
+        EXPECT_EQ(WordDialogModel::filter(c), action) << static_cast<unsigned>(c);
+}
+
+TEST(WordDialogText, TextThatWasNotTypedKeepsOnlyLettersUpToFifteen)
+{
+    EXPECT_EQ(WordDialogModel::keepLetters(U"chat").text, "chat");
+    EXPECT_FALSE(WordDialogModel::keepLetters(U"chat").dropped);
+    const auto mixed = WordDialogModel::keepLetters(U"Ch,a\r\nt é1");
+    EXPECT_EQ(mixed.text, "hat");
+    EXPECT_TRUE(mixed.dropped);
+    const auto longText = WordDialogModel::keepLetters(U"abcdefghijklmnopqrst");
+    EXPECT_EQ(longText.text, "abcdefghijklmno");
+    EXPECT_TRUE(longText.dropped);
+}
+
+TEST(WordDialogResult, ConfirmGivesCapitalsAndCancelGivesNothing)
+{
+    WordDialogModel dialog("Ajout", {300, 450, 7800, 3600});
+    EXPECT_DOUBLE_EQ(dialog.left(), 300);
+    EXPECT_DOUBLE_EQ(dialog.top(), 450 + 3600 + 20);
+    EXPECT_FALSE(dialog.isClosed());
+    dialog.confirm("chat");
+    EXPECT_EQ(dialog.enteredWord(), "CHAT");
+    EXPECT_TRUE(dialog.isClosed());
+    dialog.cancel();
+    EXPECT_EQ(dialog.enteredWord(), "");
+    dialog.confirm("");
+    EXPECT_EQ(dialog.enteredWord(), "");
+}
+
+} // namespace
+} // namespace zorva

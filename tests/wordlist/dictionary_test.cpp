@@ -1,0 +1,156 @@
+// Reading the word list: lines, slots, markers and the slot count.
+#include "wordlist/dictionary.h"
+
+#include "support.h"
+
+namespace zorva {
+namespace {
+
+using testing::TempDir;
+using testing::writeFile;
+
+TEST(SplitLines, EveryLineEndReadsAlikeAndAFinalOneStartsNoLine)
+{
+    const std::vector<std::string> two{" 10,A,", " 20,B,"};
+    EXPECT_EQ(splitLines(" 10,A,\r\n 20,B,\r\n"), two);
+    EXPECT_EQ(splitLines(" 10,A,\r\n 20,B,"), two);
+    EXPECT_EQ(splitLines(" 10,A,\n 20,B,\n"), two);
+    EXPECT_EQ(splitLines(" 10,A,\r 20,B,\r"), two);
+    EXPECT_EQ(splitLines("\xEF\xBB\xBF 10,A,\r\n 20,B,"), two);
+    EXPECT_EQ(splitLines(" 10,A,\r\n\r\n"), (std::vector<std::string>{" 10,A,", ""}));
+    EXPECT_TRUE(splitLines("").empty());
+    EXPECT_EQ(splitLines("\r\n"), std::vector<std::string>{""});
+}
+
+TEST(JoinLines, CrLfBetweenLinesAndLeadingEmptyLinesVanish)
+{
+    EXPECT_EQ(joinLines({" 10,A,", " 20,B,"}), " 10,A,\r\n 20,B,");
+    EXPECT_EQ(joinLines({"", "", " 10,A,", "", " 20,B,"}), " 10,A,\r\n\r\n 20,B,");
+    EXPECT_EQ(joinLines({}), "");
+}
+
+TEST(Slots, SlotKIsBetweenTheKthAndNextComma)
+{
+    const std::string_view line = " 10,CHAT,,LAPIN,SOURIS,CHEVAL,VACHE,POULE,CANARD,TIGRE,LION,";
+    EXPECT_EQ(slotOf(line, 1), "CHAT");
+    EXPECT_EQ(slotOf(line, 2), "");
+    EXPECT_EQ(slotOf(line, 3), "LAPIN");
+    EXPECT_EQ(slotOf(line, 10), "LION");
+    // A hand-made line with too few commas gives empty slots, not what lies beyond.
+    EXPECT_EQ(slotOf(" 10,CHAT,CHIEN", 2), "");
+    EXPECT_EQ(slotOf(" 10,CHAT,CHIEN", 5), "");
+    EXPECT_EQ(slotOf("no comma at all", 1), "");
+    EXPECT_TRUE(isBlank("   "));
+    EXPECT_TRUE(isBlank(""));
+    EXPECT_FALSE(isBlank(" A "));
+}
+
+TEST(Markers, NumbersAndTexts)
+{
+    EXPECT_EQ(markerText(20), " 20");
+    EXPECT_EQ(markerOf(" 20,A,"), std::optional<std::string_view>(" 20"));
+    EXPECT_EQ(markerOf(" 20"), std::nullopt);
+    EXPECT_EQ(leadingNumber("   100"), 100);
+    EXPECT_EQ(leadingNumber("20"), 20);
+    EXPECT_EQ(leadingNumber("x20"), 0);
+    EXPECT_EQ(leadingNumber(" 12ab"), 12);
+    EXPECT_EQ(leadingNumber(" 99999999999999999999"), INT32_MAX);
+}
+
+struct SlotCountCase {
+    const char* name;
+    std::string bytes;
+    std::int32_t expected;
+};
+
+void PrintTo(const SlotCountCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SlotCount : public ::testing::TestWithParam<SlotCountCase> {};
+
+TEST_P(SlotCount, ReadsTheLastLinesMarker)
+{
+    TempDir dir;
+    writeFile(dir / "dico.txt", GetParam().bytes);
+    EXPECT_EQ(Dictionary(dir / "dico.txt").slotCount(), GetParam().expected);
+    // The whole-file reading agrees with the reading from the end.
+    const auto lines = Dictionary(dir / "dico.txt").readLines();
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines->empty() ? 0 : slotCountOfLastLine(lines->back()), GetParam().expected);
+}
+
+const std::string kLongLine = " 30," + std::string(10000, 'A') + ",,,,,,,,,,";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SlotCount,
+    ::testing::Values(SlotCountCase{"two_lines", " 10,A,,,,,,,,,,\r\n 20,B,,,,,,,,,,\r\n", 20},
+                      SlotCountCase{"no_final_crlf", " 10,A,,,,,,,,,,\r\n 20,B,,,,,,,,,,", 20},
+                      SlotCountCase{"hundred", " 100,,,,,,,,,,,\r\n", 100},
+                      SlotCountCase{"ends_with_empty_line", " 10,A,,,,,,,,,,\r\n\r\n", 0},
+                      SlotCountCase{"empty_file", "", 0},
+                      SlotCountCase{"only_crlf", "\r\n", 0},
+                      SlotCountCase{"all_slots_empty", " 30,,,,,,,,,,,\r\n", 30},
+                      SlotCountCase{"no_leading_space", " 10,A,,,,,,,,,,\r\n20,B,\r\n", 20},
+                      SlotCountCase{"lf_only", " 10,A,\n 20,B,\n", 20},
+                      SlotCountCase{"lone_cr", " 10,A,\r 40,B,\r", 40},
+                      SlotCountCase{"lf_then_cr", " 10,A,\n\r", 0},
+                      SlotCountCase{"bom_single_line", "\xEF\xBB\xBF 10,A,\r\n", 10},
+                      SlotCountCase{"no_comma", " 10,A,\r\n 20\r\n", 0},
+                      SlotCountCase{"no_number", " 10,A,\r\nX,B,\r\n", 0},
+                      SlotCountCase{"long_last_line", " 10,A,\r\n" + kLongLine + "\r\n", 30},
+                      SlotCountCase{"long_marker",
+                                    "\r\n" + std::string(9000, ' ') + "70,A,\r\n", 70}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SlotCount, MissingOrUnreadableFileCountsZero)
+{
+    TempDir dir;
+    EXPECT_EQ(Dictionary(dir / "dico.txt").slotCount(), 0);
+    std::filesystem::create_directory(dir / "dico.txt");
+    EXPECT_EQ(Dictionary(dir / "dico.txt").slotCount(), 0);
+    EXPECT_FALSE(Dictionary(dir / "dico.txt").readLines());
+}
+
+TEST(Scan, LinesAcrossReadChunksAndStopsWhenAsked)
+{
+    TempDir dir;
+    // Lines long enough to straddle the reader's chunks, with every kind of line end.
+    std::string bytes;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+        expected.push_back(" " + std::to_string(10 * (i + 1)) + "," +
+                           std::string(static_cast<std::size_t>(7000 + i), char('A' + i % 26)));
+        bytes += expected.back();
+        bytes += (i % 3 == 0) ? "\r\n" : (i % 3 == 1) ? "\n" : "\r";
+    }
+    writeFile(dir / "dico.txt", bytes);
+    Dictionary dictionary(dir / "dico.txt");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(dictionary.scan([&](std::string_view line) {
+        seen.emplace_back(line);
+        return true;
+    }));
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(*dictionary.readLines(), expected);
+
+    int visited = 0;
+    ASSERT_TRUE(dictionary.scan([&](std::string_view) { return ++visited < 3; }));
+    EXPECT_EQ(visited, 3);
+    EXPECT_EQ(dictionary.readPasses(), 3u);
+}
+
+TEST(DictionaryPath, IsBesideTheProgramsRealPath)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "lib");
+    writeFile(dir / "lib" / "zorva", "");
+    std::filesystem::create_symlink(dir / "lib" / "zorva", dir / "link");
+    const auto real = std::filesystem::canonical(dir.path());
+    EXPECT_EQ(Dictionary::pathBeside(dir / "link"), real / "lib" / "dico.txt");
+    EXPECT_EQ(Dictionary::pathBeside(dir / "lib" / "zorva"), real / "lib" / "dico.txt");
+}
+
+} // namespace
+} // namespace zorva

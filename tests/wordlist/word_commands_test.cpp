@@ -1,0 +1,187 @@
+// Adding and deleting words, checked byte for byte on small files.
+#include "support.h"
+#include "wordlist/add_word.h"
+#include "wordlist/delete_word.h"
+#include "wordlist/file_messages.h"
+
+namespace zorva {
+namespace {
+
+using testing::crlf;
+using testing::FakeDisplay;
+using testing::filesIn;
+using testing::Message;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+constexpr std::string_view kLine10 = " 10,CHAT,CHIEN,LAPIN,SOURIS,CHEVAL,VACHE,POULE,CANARD,TIGRE,LION,";
+
+class WordCommands : public ::testing::Test {
+protected:
+    std::filesystem::path file() const { return m_dir / "dico.txt"; }
+    Dictionary dictionary() const { return Dictionary(file()); }
+
+    CommandOutcome add(std::string word)
+    {
+        display.answer = std::move(word);
+        return addWord(dictionary(), display);
+    }
+    CommandOutcome remove(std::string word)
+    {
+        display.answer = std::move(word);
+        return deleteWord(dictionary(), display);
+    }
+
+    TempDir m_dir;
+    FakeDisplay display;
+};
+
+TEST_F(WordCommands, TheWorkedExampleChain)
+{
+    writeFile(file(), crlf({kLine10, " 20,OURS,,,,,,,,,,"}));
+
+    EXPECT_EQ(add("ZEBRE"), CommandOutcome::Changed);
+    EXPECT_EQ(readFile(file()), crlf({kLine10, " 20,OURS,ZEBRE,,,,,,,,,"}));
+
+    EXPECT_EQ(remove("CHIEN"), CommandOutcome::Changed);
+    EXPECT_EQ(readFile(file()),
+              crlf({" 10,CHAT,,LAPIN,SOURIS,CHEVAL,VACHE,POULE,CANARD,TIGRE,LION,",
+                    " 20,OURS,ZEBRE,,,,,,,,,"}));
+
+    EXPECT_EQ(add("LOUP"), CommandOutcome::Changed);
+    EXPECT_EQ(readFile(file()), crlf({" 10,CHAT,LOUP,LAPIN,SOURIS,CHEVAL,VACHE,POULE,CANARD,"
+                                      "TIGRE,LION,",
+                                      " 20,OURS,ZEBRE,,,,,,,,,"}));
+    EXPECT_EQ(display.captions, (std::vector<std::string>{"Ajout", "Suppression", "Ajout"}));
+    EXPECT_TRUE(display.messages.empty());
+}
+
+TEST_F(WordCommands, AFullFileGainsABlockLine)
+{
+    const std::string full = " 20,A,B,C,D,E,F,G,H,I,J,";
+    writeFile(file(), crlf({kLine10, full}));
+    EXPECT_EQ(add("LOUP"), CommandOutcome::Changed);
+    EXPECT_EQ(readFile(file()), crlf({kLine10, full, " 30,LOUP,,,,,,,,,,"}));
+    EXPECT_EQ(dictionary().slotCount(), 30);
+}
+
+TEST_F(WordCommands, WhereAnAddedWordGoes)
+{
+    struct Case {
+        std::string before;
+        std::string after;
+    };
+    const std::vector<Case> cases{
+        // slot 1 empty: right after the marker's comma
+        {crlf({" 10,,B,,,,,,,,,"}), crlf({" 10,NEUF,B,,,,,,,,,"})},
+        // the earlier line wins over a later line with more room
+        {crlf({" 10,A,B,C,D,E,F,G,H,,J,", " 20,,,,,,,,,,,"}),
+         crlf({" 10,A,B,C,D,E,F,G,H,NEUF,J,", " 20,,,,,,,,,,,"})},
+        // part of a present word, or containing one, is not a duplicate; case counts
+        {crlf({" 10,NEUFS,EU,neuf,,,,,,,,"}), crlf({" 10,NEUFS,EU,neuf,NEUF,,,,,,,"})},
+        // an empty file gets the first block line; a leading empty line is lost
+        {"", crlf({" 10,NEUF,,,,,,,,,,"})},
+        {crlf({"", " 10,,,,,,,,,,,"}), crlf({" 10,NEUF,,,,,,,,,,"})},
+        // hand-written line ends come back as CR LF
+        {" 10,A,,\n 20,B,", crlf({" 10,A,NEUF,", " 20,B,"})},
+        // a last line without a number: ten more than the largest marker in the file
+        {crlf({" 10,A,", " 50,B,", "XX,C,"}), crlf({" 10,A,", " 50,B,", "XX,C,", " 60,NEUF,,,,,,,,,,"})},
+        {crlf({"pas de marqueur"}), crlf({"pas de marqueur", " 10,NEUF,,,,,,,,,,"})},
+    };
+    for (const auto& c : cases) {
+        writeFile(file(), c.before);
+        EXPECT_EQ(add("NEUF"), CommandOutcome::Changed) << c.before;
+        EXPECT_EQ(readFile(file()), c.after) << c.before;
+    }
+}
+
+TEST_F(WordCommands, APresentWordIsRefusedWhereverItStands)
+{
+    for (const std::string_view line : {" 10,CHAT,,,,,,,,,,", " 10,,,,,,,,,,CHAT,"}) {
+        const std::string before = crlf({line});
+        writeFile(file(), before);
+        EXPECT_EQ(add("CHAT"), CommandOutcome::Refused);
+        EXPECT_EQ(readFile(file()), before);
+    }
+    EXPECT_EQ(display.messages.back(),
+              (Message{"HO, HO !", "Mot : CHAT\n\nCe mot existe d\xC3\xA9j\xC3\xA0.\n",
+                       MessageIcon::Information}));
+}
+
+TEST_F(WordCommands, DeletingEmptiesTheFirstSlotAndKeepsTheLine)
+{
+    writeFile(file(), crlf({" 10,CHAT,,,,,,,,,,", " 20,OURS,CHAT,,,,,,,,,"}));
+    EXPECT_EQ(remove("CHAT"), CommandOutcome::Changed);
+    EXPECT_EQ(readFile(file()), crlf({" 10,,,,,,,,,,,", " 20,OURS,CHAT,,,,,,,,,"}));
+    EXPECT_EQ(remove("CHAT"), CommandOutcome::Changed);
+    EXPECT_EQ(readFile(file()), crlf({" 10,,,,,,,,,,,", " 20,OURS,,,,,,,,,,"}));
+    EXPECT_EQ(dictionary().slotCount(), 20);
+    EXPECT_TRUE(display.messages.empty());
+}
+
+TEST_F(WordCommands, AnAbsentWordIsReported)
+{
+    const std::string before = crlf({" 10,ABC,,,,,,,,,,"});
+    writeFile(file(), before);
+    EXPECT_EQ(remove("AB"), CommandOutcome::Refused);
+    EXPECT_EQ(readFile(file()), before);
+    EXPECT_EQ(display.messages, (std::vector<Message>{{"HEM, HEM...",
+                                                       "Mot : AB\n\nCe mot est inconnu !\n",
+                                                       MessageIcon::Information}}));
+}
+
+TEST_F(WordCommands, NoWordMeansNoFileAccess)
+{
+    // Cancelled, or anything but capitals A to Z: the file is neither read nor created.
+    for (const char* word : {"", "A,B", "AB\r\nC", "abc", "\xC3\x89T\xC3\x89"}) {
+        EXPECT_EQ(add(word), CommandOutcome::Cancelled);
+        EXPECT_EQ(remove(word), CommandOutcome::Cancelled);
+    }
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_TRUE(display.messages.empty());
+}
+
+TEST_F(WordCommands, AMissingFileIsReportedAndNotCreated)
+{
+    const Message unreadable{std::string(kGameTitle), unreadableMessage(file()),
+                             MessageIcon::Critical};
+    EXPECT_EQ(add("LOUP"), CommandOutcome::Unreadable);
+    EXPECT_EQ(remove("LOUP"), CommandOutcome::Unreadable);
+    EXPECT_EQ(display.messages, (std::vector<Message>{unreadable, unreadable}));
+    EXPECT_EQ(unreadable.text, "Impossible de lire le dictionnaire :\n" + file().string() + "\n");
+    EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+TEST_F(WordCommands, AFailedWriteIsReportedAndLosesNothing)
+{
+    const std::string before = crlf({" 10,CHAT,,,,,,,,,,"});
+    writeFile(file(), before);
+    Dictionary failing(file());
+    failing.setFaultHook([](WriteStep step) { return step != WriteStep::Write; });
+    display.answer = "LOUP";
+    EXPECT_EQ(addWord(failing, display), CommandOutcome::Unwritable);
+    display.answer = "CHAT";
+    EXPECT_EQ(deleteWord(failing, display), CommandOutcome::Unwritable);
+    EXPECT_EQ(readFile(file()), before);
+    EXPECT_EQ(filesIn(m_dir.path()), std::vector<std::string>{"dico.txt"});
+    ASSERT_EQ(display.messages.size(), 2u);
+    EXPECT_EQ(display.messages[0].text,
+              "Impossible d'enregistrer le dictionnaire :\n" + file().string() + "\n");
+    EXPECT_EQ(display.messages[0].icon, MessageIcon::Critical);
+}
+
+TEST_F(WordCommands, AHandWrittenSectionSignIsCopiedNotTakenForAMarkOfProgress)
+{
+    // Once a slot is changed, later lines are copied as they are, whatever they hold.
+    const std::string odd = " 20,\xC2\xA7\xC2\xA7,,CHAT,,,,,,,,";
+    writeFile(file(), crlf({" 10,A,,,,,,,,,,", odd}));
+    EXPECT_EQ(add("LOUP"), CommandOutcome::Changed);
+    EXPECT_EQ(readFile(file()), crlf({" 10,A,LOUP,,,,,,,,,", odd}));
+    writeFile(file(), crlf({" 10,CHAT,,,,,,,,,,", odd}));
+    EXPECT_EQ(remove("CHAT"), CommandOutcome::Changed);
+    EXPECT_EQ(readFile(file()), crlf({" 10,,,,,,,,,,,", odd}));
+}
+
+} // namespace
+} // namespace zorva

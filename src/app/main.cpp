@@ -11,7 +11,6 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zorva"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Le jeu du zorva"));
     QGuiApplication::setDesktopFileName(QStringLiteral("zorva"));
     QApplication::setWindowIcon(zorva::qt::appIcon());
 

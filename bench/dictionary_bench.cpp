@@ -1,17 +1,15 @@
 // Costs of the operations that touch the word list, each beside a plain read (or read and
 // atomic copy) of the same file in the same run.
-#include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <map>
-
 #include "game/new_game.h"
 #include "wordlist/add_word.h"
 #include "wordlist/delete_word.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -56,9 +54,9 @@ const std::filesystem::path& dictionaryOf(std::int64_t words)
     static std::map<std::int64_t, std::filesystem::path> made;
     auto& path = made[words];
     if (path.empty()) {
-        const auto folder = std::filesystem::temp_directory_path() /
-                            ("zorva-bench-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(words));
+        const auto folder =
+            std::filesystem::temp_directory_path() /
+            ("zorva-bench-" + std::to_string(::getpid()) + "-" + std::to_string(words));
         std::filesystem::create_directories(folder);
         path = folder / "dico.txt";
         std::ofstream out(path, std::ios::binary);

@@ -2,19 +2,18 @@
 // a scripted random source and a display that records what the player would see and hear.
 #pragma once
 
-#include <gtest/gtest.h>
+#include "game/random_source.h"
+#include "ui/display_operations.h"
 
 #include <array>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "game/random_source.h"
-#include "ui/display_operations.h"
 
 namespace zorva::testing {
 
@@ -165,8 +164,8 @@ public:
     int beeps = 0;
     std::vector<Message> messages;
     std::vector<std::string> masksAtMessages;
-    std::string answer;                 // what the word-entry dialog gives back
-    std::vector<std::string> captions;  // captions the dialog was shown under
+    std::string answer;                // what the word-entry dialog gives back
+    std::vector<std::string> captions; // captions the dialog was shown under
 };
 
 } // namespace zorva::testing

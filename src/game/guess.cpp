@@ -1,9 +1,9 @@
 #include "game/guess.h"
 
-#include <string>
-
 #include "game/characters.h"
 #include "wordlist/file_messages.h"
+
+#include <string>
 
 namespace zorva {
 namespace {
@@ -82,8 +82,7 @@ void guessLetter(GameState& game, int index, DisplayOperations& display)
     }
 
     if (game.foundCount == game.wordLength) {
-        display.showMessage(kGameTitle, endMessage(game, "    BRAVO !"),
-                            MessageIcon::Information);
+        display.showMessage(kGameTitle, endMessage(game, "    BRAVO !"), MessageIcon::Information);
         resetAfterGame(game, display);
     } else if (!anyLetterAvailable(display)) {
         // A word with characters no guess can reveal: with every letter used, it can no longer be

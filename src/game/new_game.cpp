@@ -3,10 +3,10 @@
 // stays bounded however few words are left.
 #include "game/new_game.h"
 
-#include <unordered_set>
-
 #include "game/characters.h"
 #include "wordlist/file_messages.h"
+
+#include <unordered_set>
 
 namespace zorva {
 namespace {
@@ -153,8 +153,8 @@ NewGameOutcome newGame(GameState& game, DisplayOperations& display, const Dictio
     };
 
     if (slotCount > 0) {
-        const auto number = 10 + static_cast<std::int64_t>(random.below(
-                                     static_cast<std::uint64_t>(slotCount)));
+        const auto number =
+            10 + static_cast<std::int64_t>(random.below(static_cast<std::uint64_t>(slotCount)));
         auto word = slotAt(dictionary, number);
         if (!word)
             return unreadable();

@@ -1,14 +1,14 @@
 // Starting a game: drawing a word from the dictionary file and showing it masked.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-
 #include "game/game_state.h"
 #include "game/random_source.h"
 #include "ui/display_operations.h"
 #include "wordlist/dictionary.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
 
 namespace zorva {
 

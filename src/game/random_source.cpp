@@ -7,8 +7,8 @@ namespace zorva {
 SystemRandom::SystemRandom()
 {
     std::random_device entropy;
-    const auto now = static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto now =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     std::seed_seq seed{entropy(), entropy(), static_cast<unsigned>(now),
                        static_cast<unsigned>(now >> 32)};
     m_engine.seed(seed);

@@ -11,9 +11,9 @@ namespace zorva {
 /// A colour written 0xBBGGRR: blue in the high byte, red in the low byte.
 using Colour = std::uint32_t;
 
-inline constexpr Colour kErased = 0xE0E0E0;    ///< an undrawn stroke or head
-inline constexpr Colour kDrawn = 0x004080;     ///< a drawn stroke, dark brown
-inline constexpr Colour kLostHead = 0x0000FF;  ///< the head of a lost game, red
+inline constexpr Colour kErased = 0xE0E0E0;   ///< an undrawn stroke or head
+inline constexpr Colour kDrawn = 0x004080;    ///< a drawn stroke, dark brown
+inline constexpr Colour kLostHead = 0x0000FF; ///< the head of a lost game, red
 
 inline constexpr int kLetterCount = 26;
 inline constexpr int kStrokeCount = 9;

@@ -2,10 +2,10 @@
 // and every fixed colour as 0xBBGGRR. The view converts both in one place each.
 #pragma once
 
+#include "ui/display_operations.h"
+
 #include <array>
 #include <string_view>
-
-#include "ui/display_operations.h"
 
 namespace zorva::layout {
 
@@ -30,13 +30,13 @@ inline constexpr std::string_view kCaption = " LE JEU DU ZORVA v 2.00";
 inline constexpr int kClientWidth = 7710;
 inline constexpr int kClientHeight = 3135;
 
-inline constexpr Rect kMask{120, 120, 5655, 495};            // etimot
+inline constexpr Rect kMask{120, 120, 5655, 495}; // etimot
 inline constexpr Colour kMaskBackground = 0xC0C000;
 inline constexpr double kMaskFontPoints = 18;
 
-inline constexpr Rect kLetterFrame{120, 840, 5655, 1815};    // Shape1
+inline constexpr Rect kLetterFrame{120, 840, 5655, 1815}; // Shape1
 inline constexpr Colour kLetterFrameColour = 0x000000;
-inline constexpr Rect kGallowsFrame{6000, 120, 1575, 2535};  // Shape2
+inline constexpr Rect kGallowsFrame{6000, 120, 1575, 2535}; // Shape2
 inline constexpr Colour kGallowsFrameColour = 0x808000;
 inline constexpr int kFrameWidthPixels = 3;
 
@@ -69,22 +69,22 @@ inline constexpr std::array<Line, kStrokeCount> kStrokes{{
     {7080, 1560, 7320, 1920, 2}, // leg, to the right
 }};
 
-inline constexpr Rect kHead{6720, 720, 495, 255};  // Shape4: a circle of the box's smaller side
+inline constexpr Rect kHead{6720, 720, 495, 255}; // Shape4: a circle of the box's smaller side
 inline constexpr int kHeadWidthPixels = 3;
 
-inline constexpr Rect kCredit{75, 2775, 7515, 255};  // Label3
+inline constexpr Rect kCredit{75, 2775, 7515, 255}; // Label3
 inline constexpr Colour kCreditBackground = 0x00FF00;
 inline constexpr std::string_view kCreditText = "Le jeu du zorva - un pendu pour le bureau Linux";
 
-inline constexpr Rect kHiddenWord{75, 3300, 1935, 375};  // Label2, below the client area
+inline constexpr Rect kHiddenWord{75, 3300, 1935, 375}; // Label2, below the client area
 
 // Word-entry dialog.
 inline constexpr int kDialogClientWidth = 2820;
 inline constexpr int kDialogClientHeight = 1365;
-inline constexpr Rect kDialogText{240, 240, 2295, 375};     // Text1
+inline constexpr Rect kDialogText{240, 240, 2295, 375}; // Text1
 inline constexpr double kDialogTextFontPoints = 9;
-inline constexpr Rect kDialogOk{240, 840, 975, 375};        // Command1
-inline constexpr Rect kDialogCancel{1560, 840, 975, 375};   // Command2
+inline constexpr Rect kDialogOk{240, 840, 975, 375};      // Command1
+inline constexpr Rect kDialogCancel{1560, 840, 975, 375}; // Command2
 inline constexpr int kDialogGapBelowMain = 20;
 
 } // namespace zorva::layout

@@ -3,15 +3,15 @@
 // it events; it decides nothing about the game itself.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <string>
-
 #include "game/game_state.h"
 #include "game/random_source.h"
 #include "ui/display_operations.h"
 #include "ui/word_dialog.h"
 #include "wordlist/dictionary.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
 
 namespace zorva {
 
@@ -98,8 +98,8 @@ private:
     std::int32_t m_slotCount = 0;
     std::string m_enteredWord;
 
-    std::string m_wordCaption;  // Label2: the word while a game is in progress
-    std::string m_maskCaption;  // etimot
+    std::string m_wordCaption; // Label2: the word while a game is in progress
+    std::string m_maskCaption; // etimot
     std::array<bool, kLetterCount> m_letterAvailable{};
     std::array<Colour, kStrokeCount> m_strokeColours{};
     Colour m_headColour = kErased;

@@ -1,18 +1,18 @@
 // The word-entry dialog's model: its caption, placement, character filter and result.
 #pragma once
 
+#include "ui/display_operations.h"
+
 #include <string>
 #include <string_view>
-
-#include "ui/display_operations.h"
 
 namespace zorva {
 
 /// What the dialog does with one typed character.
 enum class FilterAction {
-    Confirm,       ///< Enter: the word is confirmed and the dialog closes
-    Pass,          ///< a letter a to z: it reaches the text box
-    BeepAndErase,  ///< anything else: a beep, then it acts as a backspace
+    Confirm,      ///< Enter: the word is confirmed and the dialog closes
+    Pass,         ///< a letter a to z: it reaches the text box
+    BeepAndErase, ///< anything else: a beep, then it acts as a backspace
 };
 
 class WordDialogModel {
@@ -34,7 +34,7 @@ public:
     /// to z are kept, everything else dropped, and at most kMaxLength characters remain.
     struct Cleaned {
         std::string text;
-        bool dropped = false;  ///< something was taken out: the player hears one beep
+        bool dropped = false; ///< something was taken out: the player hears one beep
     };
     static Cleaned keepLetters(std::u32string_view text);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace zorva {
 namespace {
 
@@ -58,7 +57,8 @@ std::optional<std::vector<std::string>> withWordAdded(std::vector<std::string> l
 
 CommandOutcome addWord(const Dictionary& dictionary, DisplayOperations& display)
 {
-    return runWordCommand(dictionary, display, {"Ajout", withWordAdded, "HO, HO !", "Ce mot existe déjà."});
+    return runWordCommand(dictionary, display,
+                          {"Ajout", withWordAdded, "HO, HO !", "Ce mot existe déjà."});
 }
 
 } // namespace zorva

@@ -1,12 +1,12 @@
 // Adding a word: into the first empty slot in file order, or on a new block line at the end.
 #pragma once
 
+#include "wordlist/word_commands.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "wordlist/word_commands.h"
 
 namespace zorva {
 

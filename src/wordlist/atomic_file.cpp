@@ -3,11 +3,10 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace zorva {
 namespace {
@@ -62,8 +61,8 @@ WriteResult replaceFileAtomically(const std::filesystem::path& target, std::stri
 
     if (!allowed(faultHook, WriteStep::Create))
         return WriteResult::Failed;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                          0600);
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return WriteResult::Failed;
 

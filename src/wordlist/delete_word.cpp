@@ -1,6 +1,5 @@
 #include "wordlist/delete_word.h"
 
-
 namespace zorva {
 
 std::optional<std::vector<std::string>> withWordDeleted(std::vector<std::string> lines,
@@ -19,7 +18,8 @@ std::optional<std::vector<std::string>> withWordDeleted(std::vector<std::string>
 
 CommandOutcome deleteWord(const Dictionary& dictionary, DisplayOperations& display)
 {
-    return runWordCommand(dictionary, display, {"Suppression", withWordDeleted, "HEM, HEM...", "Ce mot est inconnu !"});
+    return runWordCommand(dictionary, display,
+                          {"Suppression", withWordDeleted, "HEM, HEM...", "Ce mot est inconnu !"});
 }
 
 } // namespace zorva

@@ -1,12 +1,12 @@
 // Deleting a word: its first slot in file order is emptied and kept.
 #pragma once
 
+#include "wordlist/word_commands.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "wordlist/word_commands.h"
 
 namespace zorva {
 

@@ -1,14 +1,13 @@
 // Reading the dictionary file line by line, from the top or (for the slot count) from the end.
 #include "wordlist/dictionary.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <array>
 
 namespace zorva {
 namespace {
@@ -225,9 +224,9 @@ bool Dictionary::scan(const std::function<bool(std::string_view line)>& visit) c
         return false;
 
     std::vector<char> buffer(kChunk);
-    std::string carry;          // a line begun in an earlier chunk
-    bool lineOpen = false;      // carry holds the start of a line not yet ended
-    bool skipLf = false;        // the previous chunk ended on a CR: an LF that follows belongs to it
+    std::string carry;     // a line begun in an earlier chunk
+    bool lineOpen = false; // carry holds the start of a line not yet ended
+    bool skipLf = false;   // the previous chunk ended on a CR: an LF that follows belongs to it
     bool atStart = true;
     for (;;) {
         const ssize_t n = file.read(buffer.data(), buffer.size());

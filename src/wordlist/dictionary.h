@@ -2,6 +2,8 @@
 // and the one way the file is written back. Only this folder touches the file.
 #pragma once
 
+#include "wordlist/atomic_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -10,8 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "wordlist/atomic_file.h"
 
 namespace zorva {
 

@@ -1,8 +1,8 @@
 #include "wordlist/word_commands.h"
 
-#include <algorithm>
-
 #include "wordlist/file_messages.h"
+
+#include <algorithm>
 
 namespace zorva {
 

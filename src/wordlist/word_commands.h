@@ -2,23 +2,23 @@
 // read and the one write of the file, and how they end.
 #pragma once
 
+#include "ui/display_operations.h"
+#include "wordlist/dictionary.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "ui/display_operations.h"
-#include "wordlist/dictionary.h"
-
 namespace zorva {
 
 /// How a word-list command ended.
 enum class CommandOutcome {
-    Cancelled,   ///< no word was given: nothing was read or written
-    Changed,     ///< the file was written back with the change
-    Refused,     ///< the word was already there (adding) or absent (deleting); file unchanged
-    Unreadable,  ///< the file could not be read; nothing was written
-    Unwritable,  ///< the new content could not be written; the file is as it was
+    Cancelled,  ///< no word was given: nothing was read or written
+    Changed,    ///< the file was written back with the change
+    Refused,    ///< the word was already there (adding) or absent (deleting); file unchanged
+    Unreadable, ///< the file could not be read; nothing was written
+    Unwritable, ///< the new content could not be written; the file is as it was
 };
 
 /// A word the list can hold: one or more capitals A to Z and nothing else, so that no comma or

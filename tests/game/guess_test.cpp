@@ -1,6 +1,5 @@
 // Playing letters: hits, misses, and how a game ends.
 #include "game/guess.h"
-
 #include "support.h"
 
 namespace zorva {
@@ -53,9 +52,9 @@ TEST_F(Guess, ABAIsWonInTwoGuesses)
     guess("B");
     // The mask was complete before the box came up.
     EXPECT_EQ(display.masksAtMessages, std::vector<std::string>{" A B A"});
-    EXPECT_EQ(display.messages, (std::vector<Message>{{"LE JEU DU ZORVA",
-                                                       "Mot : ABA\n\n    BRAVO !\n",
-                                                       MessageIcon::Information}}));
+    EXPECT_EQ(display.messages,
+              (std::vector<Message>{
+                  {"LE JEU DU ZORVA", "Mot : ABA\n\n    BRAVO !\n", MessageIcon::Information}}));
     EXPECT_EQ(display.beeps, 2);
     // Reset: no game, letters back, new game possible; the mask stays.
     EXPECT_EQ(display.word, "");
@@ -77,9 +76,9 @@ TEST_F(Guess, NineMissesDrawTheGallowsAndTheTenthLoses)
 
     guess("K");
     EXPECT_EQ(display.head, kLostHead);
-    EXPECT_EQ(display.messages, (std::vector<Message>{{"LE JEU DU ZORVA",
-                                                       "Mot : ZORVA\n\n    PERDU !\n",
-                                                       MessageIcon::Critical}}));
+    EXPECT_EQ(display.messages,
+              (std::vector<Message>{
+                  {"LE JEU DU ZORVA", "Mot : ZORVA\n\n    PERDU !\n", MessageIcon::Critical}}));
     EXPECT_EQ(game.missCount, 0);
     EXPECT_TRUE(allAvailable());
     EXPECT_TRUE(display.newGameEnabled);
@@ -103,9 +102,9 @@ TEST_F(Guess, MissesAndHitsInterleaved)
 TEST_F(Guess, NoGameInProgressOnlyShowsTheHint)
 {
     guess("E");
-    EXPECT_EQ(display.messages, (std::vector<Message>{{"PAS SI VITE...",
-                                                       "Cliquez sur MOT du menu \npour jouer.\n",
-                                                       MessageIcon::Information}}));
+    EXPECT_EQ(display.messages,
+              (std::vector<Message>{{"PAS SI VITE...", "Cliquez sur MOT du menu \npour jouer.\n",
+                                     MessageIcon::Information}}));
     EXPECT_EQ(display.beeps, 0);
     EXPECT_TRUE(allAvailable());
 }

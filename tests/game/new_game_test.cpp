@@ -1,10 +1,9 @@
 // Drawing a word: which slot a number reaches, retries on blank slots, and their cost.
 #include "game/new_game.h"
-
-#include <map>
-
 #include "support.h"
 #include "wordlist/file_messages.h"
+
+#include <map>
 
 namespace zorva {
 namespace {
@@ -48,7 +47,7 @@ protected:
 TEST(AddressOf, TheLastDigitPicksTheSlotAndTheRestTheLine)
 {
     const std::vector<std::tuple<std::int64_t, std::string, int>> cases{
-        {11, " 10", 1}, {19, " 10", 9}, {10, " 10", 10}, {14, " 10", 4},
+        {11, " 10", 1}, {19, " 10", 9},  {10, " 10", 10},  {14, " 10", 4},
         {27, " 20", 7}, {20, " 20", 10}, {105, " 100", 5}, {100, " 100", 10}};
     for (const auto& [number, marker, slot] : cases) {
         const SlotAddress address = addressOf(number);
@@ -96,8 +95,8 @@ TEST_F(NewGame, MarkersMustMatchExactlyAndTheFirstMatchWins)
 {
     // "20" without its space is not " 20"; a number whose marker no line carries reaches the
     // last line; of two lines " 10", the first is used.
-    write(crlf({" 10,FIRST,,,,,,,,,,", " 10,SECOND,,,,,,,,,,", "20,,,X,,,,,,,,",
-                " 40,,,LAST,,,,,,,,"}));
+    write(crlf(
+        {" 10,FIRST,,,,,,,,,,", " 10,SECOND,,,,,,,,,,", "20,,,X,,,,,,,,", " 40,,,LAST,,,,,,,,"}));
     ScriptedRandom first{1};
     ASSERT_EQ(play(first, 40), NewGameOutcome::Started);
     EXPECT_EQ(game.secretWord, "FIRST");
@@ -124,7 +123,8 @@ TEST_F(NewGame, ABlankSlotLeadsToAFilledOneWithinTwoPasses)
     // One word left among many blank and space-only slots.
     std::string bytes;
     for (int line = 1; line <= 2000; ++line)
-        bytes += markerText(10 * line) + (line == 1234 ? ",,,,,,,LOUP,,,,\r\n" : ",,  ,,,,,,,,,\r\n");
+        bytes +=
+            markerText(10 * line) + (line == 1234 ? ",,,,,,,LOUP,,,,\r\n" : ",,  ,,,,,,,,,\r\n");
     write(bytes);
     ScriptedRandom random{5, 0};
     ASSERT_EQ(play(random), NewGameOutcome::Started);
@@ -153,8 +153,8 @@ TEST_F(NewGame, NoFilledSlotIsReportedAndNoGameStarts)
 {
     const Message none{std::string(kGameTitle), "Le dictionnaire ne contient aucun mot.\n",
                        MessageIcon::Critical};
-    for (const std::string& bytes : {crlf({" 10,,,,,,,,,,,", " 20,, ,,,,,,,,,"}), std::string(),
-                                    crlf({"pas de marqueur"})}) {
+    for (const std::string& bytes :
+         {crlf({" 10,,,,,,,,,,,", " 20,, ,,,,,,,,,"}), std::string(), crlf({"pas de marqueur"})}) {
         write(bytes);
         display.messages.clear();
         ScriptedRandom random{3, 1, 4};
@@ -171,10 +171,9 @@ TEST_F(NewGame, AMissingFileIsReportedAndNoGameStarts)
     for (const std::int32_t slotCount : {0, 30}) {
         display.messages.clear();
         EXPECT_EQ(play(random, slotCount), NewGameOutcome::Unreadable);
-        EXPECT_EQ(display.messages,
-                  (std::vector<Message>{{std::string(kGameTitle),
-                                         unreadableMessage(dictionary.path()),
-                                         MessageIcon::Critical}}));
+        EXPECT_EQ(display.messages, (std::vector<Message>{{std::string(kGameTitle),
+                                                           unreadableMessage(dictionary.path()),
+                                                           MessageIcon::Critical}}));
         EXPECT_TRUE(display.newGameEnabled);
         EXPECT_EQ(display.word, "");
     }

@@ -1,5 +1,8 @@
 // The main window drawn offscreen: sizes, colours at their places, clicks and keys.
+#include "support.h"
+#include "ui/qt/icon.h"
 #include "ui/qt/main_window_view.h"
+#include "ui/qt/units.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -7,10 +10,6 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-
-#include "support.h"
-#include "ui/qt/icon.h"
-#include "ui/qt/units.h"
 
 namespace zorva::qt {
 namespace {
@@ -84,18 +83,18 @@ TEST_F(MainWindowViewTest, ClientAreaMenuAndCaption)
 TEST_F(MainWindowViewTest, ColoursStandWhereTheyBelong)
 {
     // Letter backgrounds, the mask label, the credit line and both frames.
-    EXPECT_EQ(pixelAt(600 + 60, 1080 + 60), QColor(255, 255, 128));   // A, a vowel
-    EXPECT_EQ(pixelAt(1200 + 60, 1080 + 60), QColor(255, 255, 255));  // B
-    EXPECT_EQ(pixelAt(130 + 30, 120 + 30), QColor(0, 192, 192));      // etimot
-    EXPECT_EQ(pixelAt(75 + 30, 2775 + 30), QColor(0, 255, 0));        // credit
-    EXPECT_EQ(pixelAt(120 + 15, 1500), QColor(0, 0, 0));              // letter frame
-    EXPECT_EQ(pixelAt(6000 + 15, 1500), QColor(0, 128, 128));         // gallows frame
+    EXPECT_EQ(pixelAt(600 + 60, 1080 + 60), QColor(255, 255, 128));  // A, a vowel
+    EXPECT_EQ(pixelAt(1200 + 60, 1080 + 60), QColor(255, 255, 255)); // B
+    EXPECT_EQ(pixelAt(130 + 30, 120 + 30), QColor(0, 192, 192));     // etimot
+    EXPECT_EQ(pixelAt(75 + 30, 2775 + 30), QColor(0, 255, 0));       // credit
+    EXPECT_EQ(pixelAt(120 + 15, 1500), QColor(0, 0, 0));             // letter frame
+    EXPECT_EQ(pixelAt(6000 + 15, 1500), QColor(0, 128, 128));        // gallows frame
     // The ground stroke is erased light grey until a miss draws it dark brown.
     EXPECT_EQ(pixelAt(6800, 2400), QColor(224, 224, 224));
     model.onMenu(MenuItem::NewWord);
     model.onKeyTyped(U'b');
     EXPECT_EQ(pixelAt(6800, 2400), QColor(128, 64, 0));
-    EXPECT_EQ(pixelAt(6360, 1500), QColor(224, 224, 224));  // the post waits for the next miss
+    EXPECT_EQ(pixelAt(6360, 1500), QColor(224, 224, 224)); // the post waits for the next miss
 }
 
 TEST_F(MainWindowViewTest, ClicksAndKeysReachTheGame)
@@ -106,7 +105,7 @@ TEST_F(MainWindowViewTest, ClicksAndKeysReachTheGame)
     EXPECT_FALSE(view.newWordAction()->isEnabled());
     EXPECT_EQ(view.board()->mask()->text(), QStringLiteral(" _ _ _ _ _"));
 
-    QTest::mouseClick(view.board()->letter(25), Qt::LeftButton);  // Z
+    QTest::mouseClick(view.board()->letter(25), Qt::LeftButton); // Z
     EXPECT_FALSE(view.board()->letter(25)->isEnabled());
     EXPECT_EQ(view.board()->mask()->text(), QStringLiteral(" Z _ _ _ _"));
     // A right press on a label stays with the label.
@@ -136,8 +135,8 @@ TEST(Icon, ThirtyTwoPixelsInStandardColoursAndSharpWhenLarger)
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
             ASSERT_TRUE(standard.contains(small.pixelColor(x, y))) << x << "," << y;
-    EXPECT_EQ(small.pixelColor(8, 12), QColor(128, 128, 0));  // the post
-    EXPECT_EQ(small.pixelColor(15, 27), QColor(0, 0, 0));     // the base
+    EXPECT_EQ(small.pixelColor(8, 12), QColor(128, 128, 0)); // the post
+    EXPECT_EQ(small.pixelColor(15, 27), QColor(0, 0, 0));    // the base
     EXPECT_EQ(iconImage(256).pixelColor(8 * 8, 12 * 8), QColor(128, 128, 0));
 }
 

@@ -1,4 +1,5 @@
 // The word-entry dialog drawn offscreen: typed keys, Escape, Enter, paste and the close box.
+#include "support.h"
 #include "ui/qt/word_dialog_view.h"
 
 #include <QApplication>
@@ -6,14 +7,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "support.h"
-
 namespace zorva::qt {
 namespace {
 
 struct KeyCase {
     const char* name;
-    std::vector<std::pair<Qt::Key, QString>> keys;  // key and the text it types
+    std::vector<std::pair<Qt::Key, QString>> keys; // key and the text it types
     QString box;
 };
 
@@ -53,7 +52,7 @@ TEST_F(WordDialogViewTest, TypedKeysGoThroughTheFilter)
         view.show();
         type(view, c.keys);
         EXPECT_EQ(view.textBox()->text(), c.box) << c.name;
-        EXPECT_TRUE(view.isVisible()) << c.name;  // Escape does not close the dialog
+        EXPECT_TRUE(view.isVisible()) << c.name; // Escape does not close the dialog
         EXPECT_FALSE(model.isClosed()) << c.name;
     }
 }
@@ -71,7 +70,10 @@ TEST_F(WordDialogViewTest, EnterConfirmsInCapitals)
 {
     WordDialogView view(model, nullptr);
     view.show();
-    type(view, {letter('l'), letter('o'), letter('u'), letter('p'),
+    type(view, {letter('l'),
+                letter('o'),
+                letter('u'),
+                letter('p'),
                 {Qt::Key_Return, QStringLiteral("\r")}});
     EXPECT_TRUE(model.isClosed());
     EXPECT_EQ(model.enteredWord(), "LOUP");

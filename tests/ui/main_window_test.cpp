@@ -1,7 +1,6 @@
 // The main window model: start-up placement, key and mouse routing, menu commands.
-#include "ui/main_window.h"
-
 #include "support.h"
+#include "ui/main_window.h"
 
 namespace zorva {
 namespace {
@@ -26,7 +25,7 @@ public:
         dialogs.push_back(dialog.caption());
         placements.push_back({dialog.left(), dialog.top()});
         if (answer)
-            dialog.confirm(*answer);  // otherwise closed by the window system
+            dialog.confirm(*answer); // otherwise closed by the window system
     }
     WindowGeometry geometry() const override { return {1500, 3000, 7800, 3900}; }
     void quit() override { ++quits; }
@@ -85,9 +84,9 @@ TEST_F(MainWindow, MouseRouting)
     model.onMousePress(MouseButton::Middle);
     EXPECT_TRUE(shell.messages.empty());
     model.onMousePress(MouseButton::Left);
-    EXPECT_EQ(shell.messages, (std::vector<Message>{{"PAS SI VITE...",
-                                                     "Cliquez le bouton droit\npour jouer.\n",
-                                                     MessageIcon::Information}}));
+    EXPECT_EQ(shell.messages,
+              (std::vector<Message>{{"PAS SI VITE...", "Cliquez le bouton droit\npour jouer.\n",
+                                     MessageIcon::Information}}));
     model.onMousePress(MouseButton::Right);
     EXPECT_EQ(model.wordCaption(), "LAPIN");
     EXPECT_FALSE(model.isNewGameEnabled());
@@ -115,7 +114,7 @@ TEST_F(MainWindow, KeyRouting)
     model.onKeyTyped(U'a');
     EXPECT_EQ(model.maskCaption(), " _ A _ _ _");
     EXPECT_EQ(shell.beeps, 11);
-    model.onKeyTyped(U'a');  // used already: only a beep
+    model.onKeyTyped(U'a'); // used already: only a beep
     EXPECT_EQ(shell.beeps, 12);
     EXPECT_EQ(model.game().missCount, 0);
     model.onKeyTyped(U'z');
@@ -132,9 +131,9 @@ TEST_F(MainWindow, ClicksOnLettersAndTheMenu)
     model.onMenu(MenuItem::NewWord);
     model.onLetterClicked(0);
     EXPECT_FALSE(model.isLetterAvailable(0));
-    model.onLetterClicked(0);  // a used label takes no clicks
+    model.onLetterClicked(0); // a used label takes no clicks
     EXPECT_EQ(shell.beeps, 1);
-    model.onMenu(MenuItem::NewWord);  // disabled during a game
+    model.onMenu(MenuItem::NewWord); // disabled during a game
     EXPECT_EQ(random.bounds.size(), 1u);
     model.onMenu(MenuItem::Quit);
     EXPECT_EQ(shell.quits, 1);

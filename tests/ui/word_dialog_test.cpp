@@ -1,7 +1,6 @@
 // The word-entry dialog's model: the character filter, cleaned text and its result.
-#include "ui/word_dialog.h"
-
 #include "support.h"
+#include "ui/word_dialog.h"
 
 namespace zorva {
 namespace {
@@ -9,13 +8,13 @@ namespace {
 TEST(WordDialogFilter, OnlyLowerCaseLettersPassAndEnterConfirms)
 {
     const std::vector<std::pair<char32_t, FilterAction>> cases{
-        {U'a', FilterAction::Pass},          {U'z', FilterAction::Pass},
-        {U'm', FilterAction::Pass},          {13, FilterAction::Confirm},
-        {U'A', FilterAction::BeepAndErase},  {U'Z', FilterAction::BeepAndErase},
-        {U'1', FilterAction::BeepAndErase},  {U' ', FilterAction::BeepAndErase},
-        {8, FilterAction::BeepAndErase},     {27, FilterAction::BeepAndErase},
-        {U'`', FilterAction::BeepAndErase},  {U'{', FilterAction::BeepAndErase},
-        {U'é', FilterAction::BeepAndErase},  {U',', FilterAction::BeepAndErase},
+        {U'a', FilterAction::Pass},         {U'z', FilterAction::Pass},
+        {U'm', FilterAction::Pass},         {13, FilterAction::Confirm},
+        {U'A', FilterAction::BeepAndErase}, {U'Z', FilterAction::BeepAndErase},
+        {U'1', FilterAction::BeepAndErase}, {U' ', FilterAction::BeepAndErase},
+        {8, FilterAction::BeepAndErase},    {27, FilterAction::BeepAndErase},
+        {U'`', FilterAction::BeepAndErase}, {U'{', FilterAction::BeepAndErase},
+        {U'é', FilterAction::BeepAndErase}, {U',', FilterAction::BeepAndErase},
         {10, FilterAction::BeepAndErase},
     };
     for (const auto& [c, action] : cases)

@@ -1,10 +1,9 @@
 // Writing the word list back: the bytes, and what a failure at each step leaves behind.
+#include "support.h"
 #include "wordlist/atomic_file.h"
+#include "wordlist/dictionary.h"
 
 #include <sys/stat.h>
-
-#include "support.h"
-#include "wordlist/dictionary.h"
 
 namespace zorva {
 namespace {

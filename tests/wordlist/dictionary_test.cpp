@@ -1,7 +1,6 @@
 // Reading the word list: lines, slots, markers and the slot count.
-#include "wordlist/dictionary.h"
-
 #include "support.h"
+#include "wordlist/dictionary.h"
 
 namespace zorva {
 namespace {
@@ -89,8 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SlotCountCase{"no_final_crlf", " 10,A,,,,,,,,,,\r\n 20,B,,,,,,,,,,", 20},
                       SlotCountCase{"hundred", " 100,,,,,,,,,,,\r\n", 100},
                       SlotCountCase{"ends_with_empty_line", " 10,A,,,,,,,,,,\r\n\r\n", 0},
-                      SlotCountCase{"empty_file", "", 0},
-                      SlotCountCase{"only_crlf", "\r\n", 0},
+                      SlotCountCase{"empty_file", "", 0}, SlotCountCase{"only_crlf", "\r\n", 0},
                       SlotCountCase{"all_slots_empty", " 30,,,,,,,,,,,\r\n", 30},
                       SlotCountCase{"no_leading_space", " 10,A,,,,,,,,,,\r\n20,B,\r\n", 20},
                       SlotCountCase{"lf_only", " 10,A,\n 20,B,\n", 20},
@@ -100,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SlotCountCase{"no_comma", " 10,A,\r\n 20\r\n", 0},
                       SlotCountCase{"no_number", " 10,A,\r\nX,B,\r\n", 0},
                       SlotCountCase{"long_last_line", " 10,A,\r\n" + kLongLine + "\r\n", 30},
-                      SlotCountCase{"long_marker",
-                                    "\r\n" + std::string(9000, ' ') + "70,A,\r\n", 70}),
+                      SlotCountCase{"long_marker", "\r\n" + std::string(9000, ' ') + "70,A,\r\n",
+                                    70}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SlotCount, MissingOrUnreadableFileCountsZero)

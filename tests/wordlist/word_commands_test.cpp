@@ -15,7 +15,8 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
-constexpr std::string_view kLine10 = " 10,CHAT,CHIEN,LAPIN,SOURIS,CHEVAL,VACHE,POULE,CANARD,TIGRE,LION,";
+constexpr std::string_view kLine10 =
+    " 10,CHAT,CHIEN,LAPIN,SOURIS,CHEVAL,VACHE,POULE,CANARD,TIGRE,LION,";
 
 class WordCommands : public ::testing::Test {
 protected:
@@ -86,7 +87,8 @@ TEST_F(WordCommands, WhereAnAddedWordGoes)
         // hand-written line ends come back as CR LF
         {" 10,A,,\n 20,B,", crlf({" 10,A,NEUF,", " 20,B,"})},
         // a last line without a number: ten more than the largest marker in the file
-        {crlf({" 10,A,", " 50,B,", "XX,C,"}), crlf({" 10,A,", " 50,B,", "XX,C,", " 60,NEUF,,,,,,,,,,"})},
+        {crlf({" 10,A,", " 50,B,", "XX,C,"}),
+         crlf({" 10,A,", " 50,B,", "XX,C,", " 60,NEUF,,,,,,,,,,"})},
         {crlf({"pas de marqueur"}), crlf({"pas de marqueur", " 10,NEUF,,,,,,,,,,"})},
     };
     for (const auto& c : cases) {
@@ -126,9 +128,9 @@ TEST_F(WordCommands, AnAbsentWordIsReported)
     writeFile(file(), before);
     EXPECT_EQ(remove("AB"), CommandOutcome::Refused);
     EXPECT_EQ(readFile(file()), before);
-    EXPECT_EQ(display.messages, (std::vector<Message>{{"HEM, HEM...",
-                                                       "Mot : AB\n\nCe mot est inconnu !\n",
-                                                       MessageIcon::Information}}));
+    EXPECT_EQ(display.messages,
+              (std::vector<Message>{{"HEM, HEM...", "Mot : AB\n\nCe mot est inconnu !\n",
+                                     MessageIcon::Information}}));
 }
 
 TEST_F(WordCommands, NoWordMeansNoFileAccess)

@@ -1,5 +1,9 @@
 #include "ui/qt/main_window_view.h"
 
+#include "ui/qt/icon.h"
+#include "ui/qt/units.h"
+#include "ui/qt/word_dialog_view.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,10 +13,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
-
-#include "ui/qt/icon.h"
-#include "ui/qt/units.h"
-#include "ui/qt/word_dialog_view.h"
 
 namespace zorva::qt {
 namespace {
@@ -130,8 +130,8 @@ void Board::paintEvent(QPaintEvent*)
                         diameter);
     const double inset = layout::kHeadWidthPixels / 2.0;
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(toQColor(m_model ? m_model->headColour() : kErased),
-                        layout::kHeadWidthPixels));
+    painter.setPen(
+        QPen(toQColor(m_model ? m_model->headColour() : kErased), layout::kHeadWidthPixels));
     painter.drawEllipse(circle.adjusted(inset, inset, -inset, -inset));
 }
 
@@ -217,9 +217,9 @@ void MainWindowView::placeOnScreen()
         return;
     const QSize screenSize = screen->geometry().size();
     const QSize outer = frameGeometry().size();
-    const Position at = MainWindowModel::placement(twips(screenSize.width()),
-                                                   twips(screenSize.height()),
-                                                   twips(outer.width()), twips(outer.height()));
+    const Position at =
+        MainWindowModel::placement(twips(screenSize.width()), twips(screenSize.height()),
+                                   twips(outer.width()), twips(outer.height()));
     move(qRound(pixelsF(at.left)), qRound(pixelsF(at.top)));
 }
 
@@ -235,8 +235,7 @@ void MainWindowView::beep()
     QApplication::beep();
 }
 
-void MainWindowView::showMessage(std::string_view title, std::string_view message,
-                                 MessageIcon icon)
+void MainWindowView::showMessage(std::string_view title, std::string_view message, MessageIcon icon)
 {
     QMessageBox box(icon == MessageIcon::Critical ? QMessageBox::Critical
                                                   : QMessageBox::Information,
@@ -254,8 +253,7 @@ void MainWindowView::runWordDialog(WordDialogModel& dialog)
 WindowGeometry MainWindowView::geometry() const
 {
     const QRect frame = frameGeometry();
-    return {twips(frame.left()), twips(frame.top()), twips(frame.width()),
-            twips(frame.height())};
+    return {twips(frame.left()), twips(frame.top()), twips(frame.width()), twips(frame.height())};
 }
 
 void MainWindowView::quit()

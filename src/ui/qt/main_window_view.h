@@ -2,12 +2,12 @@
 // into the model's events.
 #pragma once
 
+#include "ui/main_window.h"
+
 #include <QLabel>
 #include <QMainWindow>
 #include <array>
 #include <memory>
-
-#include "ui/main_window.h"
 
 class QAction;
 

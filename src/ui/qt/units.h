@@ -1,12 +1,12 @@
 // The one place where twips become pixels and 0xBBGGRR colours become Qt colours.
 #pragma once
 
+#include "ui/display_operations.h"
+#include "ui/layout.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRect>
-
-#include "ui/display_operations.h"
-#include "ui/layout.h"
 
 namespace zorva::qt {
 

@@ -1,12 +1,12 @@
 #include "ui/qt/word_dialog_view.h"
 
+#include "ui/layout.h"
+#include "ui/qt/units.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
-
-#include "ui/layout.h"
-#include "ui/qt/units.h"
 
 namespace zorva::qt {
 

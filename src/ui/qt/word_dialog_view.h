@@ -2,10 +2,10 @@
 // filter, "OK" and "ANNULER", neither of them a default or a cancel button.
 #pragma once
 
+#include "ui/word_dialog.h"
+
 #include <QDialog>
 #include <QLineEdit>
-
-#include "ui/word_dialog.h"
 
 class QPushButton;
 

@@ -56,7 +56,9 @@ WriteResult replaceFileAtomically(const std::filesystem::path& target, std::stri
 
     struct stat targetInfo {};
     const bool haveInfo = ::stat(real.c_str(), &targetInfo) == 0;
-    if (haveInfo && !S_ISREG(targetInfo.st_mode))
+    // Only a regular file is replaced, and not one that nobody may write: a list made read-only
+    // on purpose stays as it is, even for a user whom the system would let through.
+    if (haveInfo && (!S_ISREG(targetInfo.st_mode) || (targetInfo.st_mode & 0222) == 0))
         return WriteResult::Failed;
 
     if (!allowed(faultHook, WriteStep::Create))

@@ -75,6 +75,16 @@ TEST(Rewrite, AStaleTemporaryFromACrashIsReusedNotKept)
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"dico.txt"});
 }
 
+TEST(Rewrite, AReadOnlyFileIsNotReplaced)
+{
+    TempDir dir;
+    writeFile(dir / "dico.txt", " 10,A,\r\n");
+    ::chmod((dir / "dico.txt").c_str(), 0444);
+    EXPECT_EQ(replaceFileAtomically(dir / "dico.txt", " 10,B,\r\n"), WriteResult::Failed);
+    EXPECT_EQ(readFile(dir / "dico.txt"), " 10,A,\r\n");
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"dico.txt"});
+}
+
 TEST(Rewrite, ADirectoryInPlaceOfTheFileIsNotReplaced)
 {
     TempDir dir;

@@ -1,12 +1,12 @@
 // Hand-edited and damaged word lists: every one has a defined outcome, and drawing a word,
 // guessing a letter, adding and deleting stay within a fixed number of passes over the file.
-#include <random>
-
 #include "game/guess.h"
 #include "game/new_game.h"
 #include "support.h"
 #include "wordlist/add_word.h"
 #include "wordlist/delete_word.h"
+
+#include <random>
 
 namespace zorva {
 namespace {

@@ -1,0 +1,60 @@
+// Arbitrary file bytes: the slot count read from the end agrees with a whole reading, and a draw
+// gives a non-blank slot of the file, or says there is none only when no number reaches one.
+#include "fuzz_support.h"
+#include "game/new_game.h"
+
+#include <cstdint>
+
+namespace {
+
+using namespace zorva;
+
+class FixedRandom final : public RandomSource {
+public:
+    explicit FixedRandom(std::uint64_t seed) : m_state(seed) {}
+    std::uint64_t below(std::uint64_t bound) override
+    {
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (m_state >> 11) % bound;
+    }
+
+private:
+    std::uint64_t m_state;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const auto& file = fuzz::scratchFile();
+    fuzz::writeBytes(file, bytes);
+    const Dictionary dictionary(file);
+
+    const auto lines = splitLines(bytes);
+    const std::int32_t slotCount = dictionary.slotCount();
+    ZORVA_CHECK(slotCount == (lines.empty() ? 0 : slotCountOfLastLine(lines.back())));
+
+    fuzz::SilentDisplay display;
+    GameState game;
+    FixedRandom random(size);
+    const NewGameOutcome outcome = newGame(game, display, dictionary, slotCount, random);
+    ZORVA_CHECK(outcome != NewGameOutcome::Unreadable);
+    ZORVA_CHECK(dictionary.readPasses() <= 2);
+    if (outcome == NewGameOutcome::Started) {
+        ZORVA_CHECK(!isBlank(game.secretWord));
+        ZORVA_CHECK(display.word == game.secretWord);
+        bool inFile = false;
+        for (const auto& line : lines)
+            for (int k = 1; k <= kSlotsPerLine && !inFile; ++k)
+                inFile = slotOf(line, k) == game.secretWord;
+        ZORVA_CHECK(inFile);
+    } else if (slotCount <= 300) {
+        // No number from 10 to slotCount + 9 reaches a filled slot.
+        for (std::int64_t number = 10; number <= std::int64_t{slotCount} + 9; ++number) {
+            const auto word = slotAt(dictionary, number);
+            ZORVA_CHECK(word && isBlank(*word));
+        }
+    }
+    return 0;
+}

@@ -8,6 +8,7 @@ zorva_packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
+  desktop-file-utils appstream dpkg-dev file
 )
 
 zorva_install_missing() {

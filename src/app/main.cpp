@@ -11,7 +11,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zorva"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("zorva"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zorva.Zorva"));
     QApplication::setWindowIcon(zorva::qt::appIcon());
 
     zorva::SystemRandom random;

@@ -21,6 +21,14 @@ Position MainWindowModel::placement(double screenWidth, double screenHeight, dou
     return {(screenWidth - outerWidth) / 2, (screenHeight - outerHeight) / 3};
 }
 
+int MainWindowModel::gallowsErrors() const
+{
+    int errors = m_headColour == kLostHead ? 1 : 0;
+    for (const Colour colour : m_strokeColours)
+        errors += colour == kDrawn ? 1 : 0;
+    return errors;
+}
+
 void MainWindowModel::onActivated()
 {
     m_slotCount = m_dictionary.slotCount();

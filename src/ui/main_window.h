@@ -66,6 +66,8 @@ public:
     const std::string& maskCaption() const noexcept { return m_maskCaption; }
     Colour strokeColour(int k) const { return m_strokeColours.at(static_cast<std::size_t>(k)); }
     Colour headColour() const noexcept { return m_headColour; }
+    /// Errors the gallows shows: strokes drawn, and the head when it is red.
+    int gallowsErrors() const;
     std::int32_t slotCount() const noexcept { return m_slotCount; }
     const GameState& game() const noexcept { return m_game; }
     const Dictionary& dictionary() const noexcept { return m_dictionary; }

@@ -7,7 +7,7 @@ set -euo pipefail
 program=$(readlink -f "$1")
 if [[ -z "${ZORVA_E2E_INNER:-}" ]]; then
   export ZORVA_E2E_INNER=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$program"
+  exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$program"
 fi
 
 work=$(mktemp -d)
@@ -50,7 +50,10 @@ dismiss() {
   wait_gone "^$1\$" || fail "box '$1' did not go away"
 }
 
-"$work/zorva" > "$work/log" 2>&1 &
+# Started through a link from another folder: the list beside the real program is used.
+mkdir "$work/bin"
+ln -s ../zorva "$work/bin/zorva"
+(cd / && exec "$work/bin/zorva") > "$work/log" 2>&1 &
 pid=$!
 main=$(wait_window "LE JEU DU ZORVA v 2.00") || fail "no main window"
 xdotool windowfocus "$main"
@@ -123,4 +126,28 @@ sleep 0.2
 xdotool key alt+q
 for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "still running after Quitter"
+echo "quit: ok"
+
+# At scale 2 the window is twice the size and everything stands at doubled places.
+QT_SCALE_FACTOR=2 "$work/zorva" > "$work/log2" 2>&1 &
+pid=$!
+main=$(wait_window "LE JEU DU ZORVA v 2.00") || fail "no main window at scale 2"
+xdotool windowfocus "$main"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$main")"
+[[ $((HEIGHT - 418)) -gt 0 && $WIDTH -eq 1028 ]] || fail "window at scale 2 is ${WIDTH}x$HEIGHT"
+board_x=$X
+board_y=$((Y + HEIGHT - 418))
+xdotool mousemove $((board_x + 960)) $((board_y + 300)) click 3
+sleep 0.3
+xdotool windowfocus "$main"
+xdotool type --delay 60 "b"
+sleep 0.3
+[[ $(pixel $((board_x + 940)) $((board_y + 320))) == "128,64,0" ]] || fail "ground stroke not at its doubled place"
+[[ $(pixel $((board_x + 940)) $((board_y + 314))) != "128,64,0" ]] || fail "ground stroke thicker than 8 pixels"
+[[ $(pixel $((board_x + 40)) $((board_y + 40))) == "0,192,192" ]] || fail "word label not at its doubled place"
+[[ $(pixel $((board_x + 84)) $((board_y + 148))) == "255,255,128" ]] || fail "letter A not at its doubled place"
+import -window root "${ZORVA_E2E_SHOTS:-$work}/scale2.png"
+kill "$pid"
+echo "scale 2: ok"
 echo "1 passed, 0 failed"

@@ -5,6 +5,7 @@
 #include "ui/qt/units.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -124,6 +125,28 @@ TEST_F(MainWindowViewTest, ClicksAndKeysReachTheGame)
     QTest::mouseClick(view.board(), Qt::LeftButton, {}, QPoint(480, 150));
     ASSERT_EQ(catcher.seen.size(), 2u);
     EXPECT_EQ(catcher.seen[1], "PAS SI VITE...|Cliquez le bouton droit\npour jouer.\n");
+}
+
+TEST_F(MainWindowViewTest, AScreenReaderFollowsTheGame)
+{
+    const auto name = [](QObject* object) {
+        return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
+    };
+    EXPECT_EQ(name(view.board()->letter(0)), QStringLiteral("Lettre A, disponible"));
+    EXPECT_EQ(name(view.board()->gallows()), QStringLiteral("Potence : 0 erreur sur 10"));
+    model.onMenu(MenuItem::NewWord);
+    model.onKeyTyped(U'z');
+    model.onKeyTyped(U'b');
+    EXPECT_EQ(name(view.board()->letter(1)), QStringLiteral("Lettre B, déjà proposée"));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(view.board()->letter(1))->state().disabled);
+    EXPECT_EQ(name(view.board()->mask()),
+              QStringLiteral("Mot à deviner : Z, blanc, blanc, blanc, blanc"));
+    EXPECT_EQ(name(view.board()->gallows()), QStringLiteral("Potence : 1 erreur sur 10"));
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(view.menuBar());
+    ASSERT_EQ(menu->childCount(), 3);
+    EXPECT_EQ(menu->child(0)->text(QAccessible::Name), QStringLiteral("Mot"));
+    EXPECT_TRUE(menu->child(0)->state().disabled);
+    EXPECT_EQ(menu->child(2)->text(QAccessible::Name), QStringLiteral("Quitter"));
 }
 
 TEST(Icon, ThirtyTwoPixelsInStandardColoursAndSharpWhenLarger)

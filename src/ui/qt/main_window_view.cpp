@@ -1,5 +1,6 @@
 #include "ui/qt/main_window_view.h"
 
+#include "ui/accessible_text.h"
 #include "ui/qt/icon.h"
 #include "ui/qt/units.h"
 #include "ui/qt/word_dialog_view.h"
@@ -62,7 +63,6 @@ Board::Board(MainWindowModel*& model, QWidget* parent) : QWidget(parent), m_mode
     m_mask->setAlignment(Qt::AlignCenter);
     m_mask->setFont(sansSerif(layout::kMaskFontPoints, true));
     m_mask->setStyleSheet(labelStyle(layout::kMaskBackground));
-    m_mask->setAccessibleName(QStringLiteral("Mot à deviner"));
 
     for (int k = 0; k < kLetterCount; ++k) {
         const auto& spec = layout::kLetters.at(static_cast<std::size_t>(k));
@@ -86,6 +86,10 @@ Board::Board(MainWindowModel*& model, QWidget* parent) : QWidget(parent), m_mode
     credit->setStyleSheet(labelStyle(layout::kCreditBackground));
     credit->setText(text(layout::kCreditText));
 
+    m_gallows = new QWidget(this);
+    m_gallows->setGeometry(pixels(layout::kGallowsFrame));
+    m_gallows->setAttribute(Qt::WA_TransparentForMouseEvents);
+
     // Below the client area: never seen, it only holds the word of the game in progress.
     m_hiddenWord = new PressKeepingLabel(this);
     m_hiddenWord->setGeometry(pixels(layout::kHiddenWord));
@@ -96,9 +100,15 @@ void Board::refresh()
     if (!m_model)
         return;
     m_mask->setText(text(m_model->maskCaption()));
+    m_mask->setAccessibleName(QStringLiteral("Mot à deviner : ") +
+                              text(spokenMask(m_model->maskCaption())));
     m_hiddenWord->setText(text(m_model->wordCaption()));
-    for (int k = 0; k < kLetterCount; ++k)
-        letter(k)->setEnabled(m_model->isLetterAvailable(k));
+    for (int k = 0; k < kLetterCount; ++k) {
+        const bool available = m_model->isLetterAvailable(k);
+        letter(k)->setEnabled(available);
+        letter(k)->setAccessibleName(text(spokenLetter(k, available)));
+    }
+    m_gallows->setAccessibleName(text(spokenGallows(m_model->gallowsErrors())));
     update();
 }
 

@@ -36,6 +36,7 @@ public:
     PressKeepingLabel* letter(int k) const { return m_letters.at(static_cast<std::size_t>(k)); }
     QLabel* mask() const { return m_mask; }
     QLabel* hiddenWord() const { return m_hiddenWord; }
+    QWidget* gallows() const { return m_gallows; }
     void refresh();
 
 protected:
@@ -47,6 +48,7 @@ private:
     MainWindowModel*& m_model;
     QLabel* m_mask;
     QLabel* m_hiddenWord;
+    QWidget* m_gallows;  // no pixels of its own: it names the drawing for screen readers
     std::array<PressKeepingLabel*, kLetterCount> m_letters{};
 };
 

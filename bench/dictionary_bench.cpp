@@ -1,6 +1,7 @@
 // Costs of the operations that touch the word list, each beside a plain read (or read and
 // atomic copy) of the same file in the same run.
 #include "game/new_game.h"
+#include "ui/null_display.h"
 #include "wordlist/add_word.h"
 #include "wordlist/delete_word.h"
 
@@ -14,29 +15,6 @@
 namespace {
 
 using namespace zorva;
-
-// A display that shows nothing and answers the word-entry dialog with a set word.
-class QuietDisplay final : public DisplayOperations {
-public:
-    std::string wordCaption() const override { return word; }
-    void setWordCaption(std::string caption) override { word = std::move(caption); }
-    std::string letterCaption(int k) const override { return std::string(1, char('A' + k)); }
-    void setLetterAvailable(int, bool) override {}
-    bool isLetterAvailable(int) const override { return true; }
-    void setMaskCaption(std::string) override {}
-    void setStrokeColour(int, Colour) override {}
-    void setHeadColour(Colour) override {}
-    void setNewGameEnabled(bool) override {}
-    bool isNewGameEnabled() const override { return true; }
-    void beep() override {}
-    void showMessage(std::string_view, std::string_view, MessageIcon) override { ++messages; }
-    std::string askWord(std::string_view) override { return answer; }
-    WindowGeometry geometry() const override { return {}; }
-
-    std::string word;
-    std::string answer;
-    int messages = 0;
-};
 
 std::string wordNumber(std::int64_t n)
 {
@@ -100,7 +78,7 @@ void BM_NewGame(benchmark::State& state)
     const Dictionary dictionary(dictionaryOf(state.range(0)));
     const std::int32_t slotCount = dictionary.slotCount();
     SystemRandom random;
-    QuietDisplay display;
+    NullDisplay display;
     GameState game;
     for (auto _ : state)
         benchmark::DoNotOptimize(newGame(game, display, dictionary, slotCount, random));
@@ -121,7 +99,7 @@ void BM_BaselineReadAndReplace(benchmark::State& state)
 void BM_AddThenDelete(benchmark::State& state)
 {
     const Dictionary dictionary(dictionaryOf(state.range(0)));
-    QuietDisplay display;
+    NullDisplay display;
     display.answer = "NOUVEAUMOT";
     for (auto _ : state) {
         benchmark::DoNotOptimize(addWord(dictionary, display));

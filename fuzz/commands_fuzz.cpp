@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& file = fuzz::scratchFile();
     fuzz::writeBytes(file, bytes);
     const Dictionary dictionary(file);
-    fuzz::SilentDisplay display;
+    NullDisplay display;
     display.answer = word;
 
     // Adding: the word goes between the first two adjacent commas of the file, or on a new

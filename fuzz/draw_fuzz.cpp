@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t slotCount = dictionary.slotCount();
     ZORVA_CHECK(slotCount == (lines.empty() ? 0 : slotCountOfLastLine(lines.back())));
 
-    fuzz::SilentDisplay display;
+    NullDisplay display;
     GameState game;
     FixedRandom random(size);
     const NewGameOutcome outcome = newGame(game, display, dictionary, slotCount, random);

@@ -1,7 +1,7 @@
-// Helpers for the fuzz targets: the input written to a file, and a display that shows nothing.
+// Helpers for the fuzz targets: the input written to a file, and a checked invariant.
 #pragma once
 
-#include "ui/display_operations.h"
+#include "ui/null_display.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -41,26 +41,5 @@ inline std::string readBytes(const std::filesystem::path& path)
             std::abort();                                                                          \
         }                                                                                          \
     } while (false)
-
-class SilentDisplay final : public DisplayOperations {
-public:
-    std::string wordCaption() const override { return word; }
-    void setWordCaption(std::string caption) override { word = std::move(caption); }
-    std::string letterCaption(int k) const override { return std::string(1, char('A' + k)); }
-    void setLetterAvailable(int, bool) override {}
-    bool isLetterAvailable(int) const override { return true; }
-    void setMaskCaption(std::string) override {}
-    void setStrokeColour(int, Colour) override {}
-    void setHeadColour(Colour) override {}
-    void setNewGameEnabled(bool) override {}
-    bool isNewGameEnabled() const override { return true; }
-    void beep() override {}
-    void showMessage(std::string_view, std::string_view, MessageIcon) override {}
-    std::string askWord(std::string_view) override { return answer; }
-    WindowGeometry geometry() const override { return {}; }
-
-    std::string word;
-    std::string answer;
-};
 
 } // namespace zorva::fuzz

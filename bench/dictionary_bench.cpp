@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -52,6 +54,9 @@ std::string readWhole(const std::filesystem::path& path)
 {
     std::string bytes;
     const int fd = ::open(path.c_str(), O_RDONLY);
+    struct stat info {};
+    if (::fstat(fd, &info) == 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
         bytes.append(buffer, static_cast<std::size_t>(n));
@@ -59,11 +64,29 @@ std::string readWhole(const std::filesystem::path& path)
     return bytes;
 }
 
+// The file read once, sequentially, into memory: what any reader that keeps the text pays.
 void BM_BaselineRead(benchmark::State& state)
 {
     const auto& path = dictionaryOf(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(readWhole(path));
+}
+
+// A floor below which nothing that looks at the bytes can go: every byte copied once out of the
+// page cache into one reused buffer, looked at by nobody.
+void BM_BaselineStreamFloor(benchmark::State& state)
+{
+    const auto& path = dictionaryOf(state.range(0));
+    std::vector<char> buffer(65536);
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        std::size_t total = 0;
+        for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
+            total += static_cast<std::size_t>(n);
+        ::close(fd);
+        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(buffer.data());
+    }
 }
 
 void BM_SlotCountRefresh(benchmark::State& state)
@@ -115,6 +138,7 @@ void sizes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_BaselineRead)->Apply(sizes);
+BENCHMARK(BM_BaselineStreamFloor)->Apply(sizes);
 BENCHMARK(BM_SlotCountRefresh)->Apply(sizes);
 BENCHMARK(BM_NewGame)->Apply(sizes);
 BENCHMARK(BM_BaselineReadAndReplace)->Apply(sizes);

@@ -10,13 +10,13 @@
 
 namespace zorva {
 
-/// The lines with the word added, or nothing when a slot already holds it.
-std::optional<std::vector<std::string>> withWordAdded(std::vector<std::string> lines,
-                                                      std::string_view word);
+/// The joined text with the word added, or nothing when a slot already holds it.
+std::optional<std::string> withWordAdded(std::string text, std::string_view word);
 
-/// The marker number of the block line appended to these lines: ten more than the last line's,
-/// or than the largest marker in the file when the last line has none; 10 for a file without one.
-std::int64_t nextBlockNumber(const std::vector<std::string>& lines);
+/// The marker number of the block line appended to this joined text: ten more than the last
+/// line's, or than the largest marker in the file when the last line has none; 10 for a file
+/// without one.
+std::int64_t nextBlockNumber(std::string_view text);
 
 /// The "&Ajouter" command: asks for a word under the caption "Ajout" and adds it.
 CommandOutcome addWord(const Dictionary& dictionary, DisplayOperations& display);

@@ -52,7 +52,10 @@ WriteResult replaceFileAtomically(const std::filesystem::path& target, std::stri
         folder = ".";
     // One fixed name: a temporary left by a crash is truncated and reused by the next rewrite
     // instead of piling up, and it is never the file that gets read.
-    const std::filesystem::path temporary = folder / ("." + real.filename().string() + ".tmp");
+    std::string temporaryName(1, '.');
+    temporaryName += real.filename().native();
+    temporaryName += ".tmp";
+    const std::filesystem::path temporary = folder / temporaryName;
 
     struct stat targetInfo {};
     const bool haveInfo = ::stat(real.c_str(), &targetInfo) == 0;

@@ -2,18 +2,13 @@
 
 namespace zorva {
 
-std::optional<std::vector<std::string>> withWordDeleted(std::vector<std::string> lines,
-                                                        std::string_view word)
+std::optional<std::string> withWordDeleted(std::string text, std::string_view word)
 {
-    const std::string key = "," + std::string(word) + ",";
-    for (auto& line : lines) {
-        const auto at = line.find(key);
-        if (at != std::string::npos) {
-            line.erase(at + 1, word.size());
-            return lines;
-        }
-    }
-    return std::nullopt;
+    const auto at = SlotFinder(word).in(text);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    text.erase(at, word.size());
+    return text;
 }
 
 CommandOutcome deleteWord(const Dictionary& dictionary, DisplayOperations& display)

@@ -10,9 +10,9 @@
 
 namespace zorva {
 
-/// The lines with the first slot holding the word emptied, or nothing when no slot holds it.
-std::optional<std::vector<std::string>> withWordDeleted(std::vector<std::string> lines,
-                                                        std::string_view word);
+/// The joined text with the first slot holding the word emptied, or nothing when no slot
+/// holds it.
+std::optional<std::string> withWordDeleted(std::string text, std::string_view word);
 
 /// The "&Supprimer" command: asks for a word under the caption "Suppression" and deletes it.
 CommandOutcome deleteWord(const Dictionary& dictionary, DisplayOperations& display);

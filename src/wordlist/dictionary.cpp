@@ -5,7 +5,9 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,69 @@ bool isLineEnd(char c)
 {
     return c == '\r' || c == '\n';
 }
+
+// True when every line end of the text is a CR LF: a byte is a CR exactly when the next one is
+// an LF, and the text does not start with an LF (a CR as its last byte may await its LF). Tested
+// a block at a time with no early exit, which the compiler turns into vector compares.
+bool endsOnlyWithCrLf(std::string_view text)
+{
+    if (text.empty())
+        return true;
+    if (text.front() == '\n')
+        return false;
+    constexpr std::size_t kBlock = 64;
+    const char* const p = text.data();
+    const std::size_t pairs = text.size() - 1;
+    std::size_t i = 0;
+    for (; i + kBlock <= pairs; i += kBlock) {
+        const char* const block = p + i;
+        unsigned char mismatch = 0;
+        for (std::size_t j = 0; j < kBlock; ++j)
+            mismatch |= static_cast<unsigned char>((block[j] == '\r') ^ (block[j + 1] == '\n'));
+        if (mismatch)
+            return false;
+    }
+    unsigned char mismatch = 0;
+    for (; i < pairs; ++i)
+        mismatch |= static_cast<unsigned char>((p[i] == '\r') ^ (p[i + 1] == '\n'));
+    return mismatch == 0;
+}
+
+// Finds line ends (CR or LF) in one text, front to back. It remembers where the next CR and the
+// next LF stand, so each is searched for (with memchr) once per occurrence and the whole text is
+// crossed at memchr speed, whichever line ends the file uses. In the usual text whose every
+// line ends with CR LF, the CRs alone are looked for.
+class LineEnds {
+public:
+    explicit LineEnds(std::string_view text) : m_text(text), m_crLfOnly(endsOnlyWithCrLf(text)) {}
+
+    /// The first CR or LF at or after from, or npos.
+    std::size_t from(std::size_t from)
+    {
+        if (m_crLfOnly)
+            return next(m_cr, '\r', from);
+        return std::min(next(m_cr, '\r', from), next(m_lf, '\n', from));
+    }
+
+private:
+    std::size_t next(std::size_t& cached, char c, std::size_t from) const
+    {
+        if (cached != kUnknown && (cached == std::string_view::npos || cached >= from))
+            return cached;
+        const void* at = from < m_text.size()
+                             ? std::memchr(m_text.data() + from, c, m_text.size() - from)
+                             : nullptr;
+        cached = at ? static_cast<std::size_t>(static_cast<const char*>(at) - m_text.data())
+                    : std::string_view::npos;
+        return cached;
+    }
+
+    static constexpr std::size_t kUnknown = std::string_view::npos - 1;
+    std::string_view m_text;
+    bool m_crLfOnly;
+    std::size_t m_cr = kUnknown;
+    std::size_t m_lf = kUnknown;
+};
 
 // An open file descriptor, closed on every way out.
 class OpenFile {
@@ -67,11 +132,12 @@ std::vector<std::string> splitLines(std::string_view bytes)
     if (bytes.starts_with(kByteOrderMark))
         bytes.remove_prefix(kByteOrderMark.size());
     std::vector<std::string> lines;
+    LineEnds lineEnds(bytes);
     std::size_t start = 0;
     while (start < bytes.size()) {
-        std::size_t end = start;
-        while (end < bytes.size() && !isLineEnd(bytes[end]))
-            ++end;
+        std::size_t end = lineEnds.from(start);
+        if (end == std::string_view::npos)
+            end = bytes.size();
         lines.emplace_back(bytes.substr(start, end - start));
         if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
             bytes[end + 1] == '\n')
@@ -83,16 +149,38 @@ std::vector<std::string> splitLines(std::string_view bytes)
 
 std::string joinLines(const std::vector<std::string>& lines)
 {
+    std::size_t size = 0;
+    for (const auto& line : lines)
+        size += line.size() + 2;
     std::string buffer;
+    buffer.reserve(size);
     for (const auto& line : lines) {
-        if (buffer.empty())
-            buffer = line;
-        else {
+        if (!buffer.empty())
             buffer += "\r\n";
-            buffer += line;
-        }
+        buffer += line;
     }
     return buffer;
+}
+
+namespace {
+
+// True when joining the lines of these bytes and ending them with CR LF gives the bytes back.
+bool isJoinedWithFinalCrLf(std::string_view bytes)
+{
+    if (!bytes.ends_with("\r\n") || bytes.starts_with(kByteOrderMark) || isLineEnd(bytes[0]))
+        return false;
+    return endsOnlyWithCrLf(bytes);
+}
+
+} // namespace
+
+std::string joinedText(std::string bytes)
+{
+    if (isJoinedWithFinalCrLf(bytes)) {
+        bytes.resize(bytes.size() - 2);
+        return bytes;
+    }
+    return joinLines(splitLines(bytes));
 }
 
 std::optional<std::string_view> markerOf(std::string_view line)
@@ -119,7 +207,9 @@ std::int32_t leadingNumber(std::string_view text)
 
 std::string markerText(std::int64_t blockNumber)
 {
-    return " " + std::to_string(blockNumber);
+    std::string text(1, ' ');
+    text += std::to_string(blockNumber);
+    return text;
 }
 
 std::int32_t slotCountOfLastLine(std::string_view line)
@@ -223,18 +313,18 @@ bool Dictionary::scan(const std::function<bool(std::string_view line)>& visit) c
     if (!file.isOpen())
         return false;
 
-    std::vector<char> buffer(kChunk);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
     std::string carry;     // a line begun in an earlier chunk
     bool lineOpen = false; // carry holds the start of a line not yet ended
     bool skipLf = false;   // the previous chunk ended on a CR: an LF that follows belongs to it
     bool atStart = true;
     for (;;) {
-        const ssize_t n = file.read(buffer.data(), buffer.size());
+        const ssize_t n = file.read(buffer.get(), kChunk);
         if (n < 0)
             return false;
         if (n == 0)
             break;
-        std::string_view chunk(buffer.data(), static_cast<std::size_t>(n));
+        std::string_view chunk(buffer.get(), static_cast<std::size_t>(n));
         if (atStart) {
             atStart = false;
             // The mark may in theory straddle chunks only for absurdly small chunks.
@@ -244,9 +334,10 @@ bool Dictionary::scan(const std::function<bool(std::string_view line)>& visit) c
         if (skipLf && !chunk.empty() && chunk.front() == '\n')
             chunk.remove_prefix(1);
         skipLf = false;
+        LineEnds lineEnds(chunk);
         std::size_t start = 0;
         while (start < chunk.size()) {
-            const std::size_t end = chunk.find_first_of("\r\n", start);
+            const std::size_t end = lineEnds.from(start);
             if (end == std::string_view::npos) {
                 carry.append(chunk.substr(start));
                 lineOpen = true;
@@ -278,33 +369,35 @@ bool Dictionary::scan(const std::function<bool(std::string_view line)>& visit) c
     return true;
 }
 
-std::optional<std::vector<std::string>> Dictionary::readLines() const
+std::optional<std::string> Dictionary::readText() const
 {
     ++m_readPasses;
     OpenFile file(m_path);
     if (!file.isOpen())
         return std::nullopt;
+    // Reserved from the file's size, with room for a word, a new block line and the final
+    // CR LF, so that a command never copies the text to grow it.
+    constexpr std::size_t kRoom = 64;
     std::string bytes;
     struct stat info {};
     if (::fstat(file.fd(), &info) == 0 && info.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    std::vector<char> buffer(kChunk);
+        bytes.reserve(static_cast<std::size_t>(info.st_size) + kRoom);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
     for (;;) {
-        const ssize_t n = file.read(buffer.data(), buffer.size());
+        const ssize_t n = file.read(buffer.get(), kChunk);
         if (n < 0)
             return std::nullopt;
         if (n == 0)
             break;
-        bytes.append(buffer.data(), static_cast<std::size_t>(n));
+        bytes.append(buffer.get(), static_cast<std::size_t>(n));
     }
-    return splitLines(bytes);
+    return joinedText(std::move(bytes));
 }
 
-WriteResult Dictionary::rewrite(const std::vector<std::string>& lines) const
+WriteResult Dictionary::rewrite(std::string text) const
 {
-    std::string content = joinLines(lines);
-    content += "\r\n";
-    return replaceFileAtomically(m_path, content, m_faultHook);
+    text += "\r\n";
+    return replaceFileAtomically(m_path, text, m_faultHook);
 }
 
 } // namespace zorva

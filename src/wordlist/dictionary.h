@@ -29,6 +29,12 @@ std::vector<std::string> splitLines(std::string_view bytes);
 /// one vanish. No line end follows the last line.
 std::string joinLines(const std::vector<std::string>& lines);
 
+/// What a rewrite keeps of these file bytes, less the CR LF it puts after the last line: the
+/// lines joined by joinLines. Bytes already in that form (CR LF line ends only, one after the
+/// last line, no byte-order mark, no empty line first) are kept as they are, unsplit. The word
+/// commands work on this text: a slot, bounded by two commas, never spans a line end.
+std::string joinedText(std::string bytes);
+
 /// The text of a line before its first comma, or nothing when the line has no comma.
 std::optional<std::string_view> markerOf(std::string_view line);
 
@@ -68,11 +74,11 @@ public:
     /// be opened or read.
     bool scan(const std::function<bool(std::string_view line)>& visit) const;
 
-    /// Every line of the file, or nothing when it cannot be read.
-    std::optional<std::vector<std::string>> readLines() const;
+    /// The whole file as joined text (see joinedText), or nothing when it cannot be read.
+    std::optional<std::string> readText() const;
 
-    /// Writes the lines back, joined, with one CR LF after the last, replacing the file whole.
-    WriteResult rewrite(const std::vector<std::string>& lines) const;
+    /// Writes joined text back with one CR LF after it, replacing the file whole.
+    WriteResult rewrite(std::string text) const;
 
     /// How many times the file has been opened for reading by this object (for tests that bound
     /// the work of an operation).

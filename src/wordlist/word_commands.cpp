@@ -3,6 +3,7 @@
 #include "wordlist/file_messages.h"
 
 #include <algorithm>
+#include <string.h>
 
 namespace zorva {
 
@@ -12,26 +13,51 @@ bool isStorableWord(std::string_view word)
            std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
+namespace {
+
+std::string slotKey(std::string_view word)
+{
+    std::string key;
+    key.reserve(word.size() + 2);
+    key += ',';
+    key += word;
+    key += ',';
+    return key;
+}
+
+} // namespace
+
+SlotFinder::SlotFinder(std::string_view word) : m_key(slotKey(word)) {}
+
+std::size_t SlotFinder::in(std::string_view text) const
+{
+    // glibc's memmem skips through long texts far faster than a byte-by-byte search.
+    const void* found = ::memmem(text.data(), text.size(), m_key.data(), m_key.size());
+    if (!found)
+        return std::string_view::npos;
+    return static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
+}
+
 CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& display,
                               const WordCommand& command)
 {
     const std::string word = display.askWord(command.caption);
     if (!isStorableWord(word))
         return CommandOutcome::Cancelled;
-    auto lines = dictionary.readLines();
-    if (!lines) {
+    auto text = dictionary.readText();
+    if (!text) {
         display.showMessage(kGameTitle, unreadableMessage(dictionary.path()),
                             MessageIcon::Critical);
         return CommandOutcome::Unreadable;
     }
-    auto changed = command.change(std::move(*lines), word);
+    auto changed = command.change(std::move(*text), word);
     if (!changed) {
         display.showMessage(command.refusalTitle,
                             "Mot : " + word + "\n\n" + std::string(command.refusalReason) + "\n",
                             MessageIcon::Information);
         return CommandOutcome::Refused;
     }
-    if (dictionary.rewrite(*changed) != WriteResult::Written) {
+    if (dictionary.rewrite(std::move(*changed)) != WriteResult::Written) {
         display.showMessage(kGameTitle, unwritableMessage(dictionary.path()),
                             MessageIcon::Critical);
         return CommandOutcome::Unwritable;

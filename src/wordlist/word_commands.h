@@ -25,11 +25,23 @@ enum class CommandOutcome {
 /// line end can ever reach the file through a word.
 bool isStorableWord(std::string_view word);
 
-/// One word-list command: its dialog caption, its change to the lines (nothing when it refuses
-/// the word), and the box that tells the refusal.
+/// Finds a word standing whole in a slot, that is between two commas.
+class SlotFinder {
+public:
+    explicit SlotFinder(std::string_view word);
+
+    /// Where the word first starts in the text (just after its comma), or npos.
+    std::size_t in(std::string_view text) const;
+
+private:
+    std::string m_key; // ",WORD,"
+};
+
+/// One word-list command: its dialog caption, its change to the joined text of the file (nothing
+/// when it refuses the word), and the box that tells the refusal.
 struct WordCommand {
     std::string_view caption;
-    std::optional<std::vector<std::string>> (*change)(std::vector<std::string>, std::string_view);
+    std::optional<std::string> (*change)(std::string, std::string_view);
     std::string_view refusalTitle;
     std::string_view refusalReason;
 };

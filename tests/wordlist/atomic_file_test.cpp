@@ -13,12 +13,12 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
-TEST(Rewrite, JoinsWithCrLfAndEndsWithOne)
+TEST(Rewrite, EndsWithOneCrLfAndLeavesNoOtherFile)
 {
     TempDir dir;
     writeFile(dir / "dico.txt", "\r\n 10,A,\n");
     Dictionary dictionary(dir / "dico.txt");
-    ASSERT_EQ(dictionary.rewrite({"", " 10,A,", " 20,,"}), WriteResult::Written);
+    ASSERT_EQ(dictionary.rewrite(" 10,A,\r\n 20,,"), WriteResult::Written);
     EXPECT_EQ(readFile(dir / "dico.txt"), " 10,A,\r\n 20,,\r\n");
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"dico.txt"});
 }
@@ -38,7 +38,7 @@ TEST_P(FailingStep, LeavesTheOldBytesAndNoTemporary)
     writeFile(dir / "dico.txt", old);
     Dictionary dictionary(dir / "dico.txt");
     dictionary.setFaultHook([](WriteStep step) { return step != GetParam(); });
-    EXPECT_EQ(dictionary.rewrite({" 10,CHIEN,,,,,,,,,,"}), WriteResult::Failed);
+    EXPECT_EQ(dictionary.rewrite(" 10,CHIEN,,,,,,,,,,"), WriteResult::Failed);
     EXPECT_EQ(readFile(dir / "dico.txt"), old);
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"dico.txt"});
 }

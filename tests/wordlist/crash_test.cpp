@@ -21,7 +21,7 @@ std::string fiveMegabytes()
 {
     std::string text;
     for (int line = 1; text.size() < (5u << 20); ++line)
-        text += " " + std::to_string(10 * line) + ",CHAT,CHIEN,LAPIN,SOURIS,CHEVAL,VACHE,POULE," +
+        text += markerText(10 * line) + ",CHAT,CHIEN,LAPIN,SOURIS,CHEVAL,VACHE,POULE," +
                 "CANARD,TIGRE,,\r\n";
     return text;
 }
@@ -30,12 +30,12 @@ std::string fiveMegabytes()
 {
     const Dictionary dictionary(file);
     for (;;) {
-        auto lines = dictionary.readLines();
-        if (!lines)
+        auto text = dictionary.readText();
+        if (!text)
             ::_exit(2);
-        auto added = withWordAdded(*lines, "ZORVA");
-        auto changed = added ? std::move(added) : withWordDeleted(std::move(*lines), "ZORVA");
-        if (!changed || dictionary.rewrite(*changed) != WriteResult::Written)
+        auto added = withWordAdded(*text, "ZORVA");
+        auto changed = added ? std::move(added) : withWordDeleted(std::move(*text), "ZORVA");
+        if (!changed || dictionary.rewrite(std::move(*changed)) != WriteResult::Written)
             ::_exit(3);
     }
 }
@@ -53,9 +53,9 @@ TEST(CrashDuringRewrite, EveryKillLeavesTheOldOrTheNewListWhole)
     const auto start = std::chrono::steady_clock::now();
     {
         const Dictionary dictionary(file);
-        ASSERT_EQ(dictionary.rewrite(*withWordAdded(*dictionary.readLines(), "ZORVA")),
+        ASSERT_EQ(dictionary.rewrite(*withWordAdded(*dictionary.readText(), "ZORVA")),
                   WriteResult::Written);
-        ASSERT_EQ(dictionary.rewrite(*withWordDeleted(*dictionary.readLines(), "ZORVA")),
+        ASSERT_EQ(dictionary.rewrite(*withWordDeleted(*dictionary.readText(), "ZORVA")),
                   WriteResult::Written);
     }
     const auto rewrite = std::chrono::duration_cast<std::chrono::microseconds>(

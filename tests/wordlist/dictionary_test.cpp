@@ -28,6 +28,30 @@ TEST(JoinLines, CrLfBetweenLinesAndLeadingEmptyLinesVanish)
     EXPECT_EQ(joinLines({}), "");
 }
 
+TEST(JoinedText, WhatARewriteKeepsOfTheBytes)
+{
+    struct Case {
+        std::string bytes;
+        std::string joined;
+    };
+    const std::vector<Case> cases{
+        {" 10,A,\r\n 20,B,\r\n", " 10,A,\r\n 20,B,"}, // already joined: kept as is
+        {" 10,A,\r\n\r\n", " 10,A,\r\n"},             // a final empty line stays
+        {" 10,A,\r\n 20,B,", " 10,A,\r\n 20,B,"},     // no final line end
+        {" 10,A,\n 20,B,\r\n", " 10,A,\r\n 20,B,"},   // lone LF
+        {" 10,A,\r 20,B,\r\n", " 10,A,\r\n 20,B,"},   // lone CR
+        {" 10,A,\r\r\n", " 10,A,\r\n"},               // lone CR before a CR LF
+        {"\r\n\r\n 10,A,\r\n", " 10,A,"},             // leading empty lines vanish
+        {"\xEF\xBB\xBF 10,A,\r\n", " 10,A,"},         // byte-order mark dropped
+        {"", ""},
+        {"\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(joinedText(c.bytes), c.joined) << c.bytes;
+        EXPECT_EQ(joinedText(c.bytes), joinLines(splitLines(c.bytes))) << c.bytes;
+    }
+}
+
 TEST(Slots, SlotKIsBetweenTheKthAndNextComma)
 {
     const std::string_view line = " 10,CHAT,,LAPIN,SOURIS,CHEVAL,VACHE,POULE,CANARD,TIGRE,LION,";
@@ -75,9 +99,8 @@ TEST_P(SlotCount, ReadsTheLastLinesMarker)
     writeFile(dir / "dico.txt", GetParam().bytes);
     EXPECT_EQ(Dictionary(dir / "dico.txt").slotCount(), GetParam().expected);
     // The whole-file reading agrees with the reading from the end.
-    const auto lines = Dictionary(dir / "dico.txt").readLines();
-    ASSERT_TRUE(lines);
-    EXPECT_EQ(lines->empty() ? 0 : slotCountOfLastLine(lines->back()), GetParam().expected);
+    const auto lines = splitLines(GetParam().bytes);
+    EXPECT_EQ(lines.empty() ? 0 : slotCountOfLastLine(lines.back()), GetParam().expected);
 }
 
 const std::string kLongLine = " 30," + std::string(10000, 'A') + ",,,,,,,,,,";
@@ -108,7 +131,7 @@ TEST(SlotCount, MissingOrUnreadableFileCountsZero)
     EXPECT_EQ(Dictionary(dir / "dico.txt").slotCount(), 0);
     std::filesystem::create_directory(dir / "dico.txt");
     EXPECT_EQ(Dictionary(dir / "dico.txt").slotCount(), 0);
-    EXPECT_FALSE(Dictionary(dir / "dico.txt").readLines());
+    EXPECT_FALSE(Dictionary(dir / "dico.txt").readText());
 }
 
 TEST(Scan, LinesAcrossReadChunksAndStopsWhenAsked)
@@ -118,7 +141,7 @@ TEST(Scan, LinesAcrossReadChunksAndStopsWhenAsked)
     std::string bytes;
     std::vector<std::string> expected;
     for (int i = 0; i < 40; ++i) {
-        expected.push_back(" " + std::to_string(10 * (i + 1)) + "," +
+        expected.push_back(markerText(10 * (i + 1)) + "," +
                            std::string(static_cast<std::size_t>(7000 + i), char('A' + i % 26)));
         bytes += expected.back();
         bytes += (i % 3 == 0) ? "\r\n" : (i % 3 == 1) ? "\n" : "\r";
@@ -131,12 +154,32 @@ TEST(Scan, LinesAcrossReadChunksAndStopsWhenAsked)
         return true;
     }));
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(*dictionary.readLines(), expected);
+    EXPECT_EQ(splitLines(*dictionary.readText()), expected);
 
     int visited = 0;
     ASSERT_TRUE(dictionary.scan([&](std::string_view) { return ++visited < 3; }));
     EXPECT_EQ(visited, 3);
     EXPECT_EQ(dictionary.readPasses(), 3u);
+}
+
+TEST(Scan, CrLfSplitAcrossReadChunks)
+{
+    // The reader takes 64 KiB at a time: the first line's CR is the last byte of the first
+    // chunk and its LF the first byte of the second. CR LF only, as most files are.
+    TempDir dir;
+    const std::vector<std::string> expected{" 10," + std::string(65536 - 5, 'A'), " 20,B,",
+                                            std::string(70000, 'C'), " 30,D,"};
+    std::string bytes;
+    for (const auto& line : expected)
+        bytes += line + "\r\n";
+    ASSERT_EQ(bytes[65535], '\r');
+    writeFile(dir / "dico.txt", bytes);
+    std::vector<std::string> seen;
+    ASSERT_TRUE(Dictionary(dir / "dico.txt").scan([&](std::string_view line) {
+        seen.emplace_back(line);
+        return true;
+    }));
+    EXPECT_EQ(seen, expected);
 }
 
 TEST(DictionaryPath, IsBesideTheProgramsRealPath)

@@ -98,6 +98,21 @@ TEST_F(WordCommands, WhereAnAddedWordGoes)
     }
 }
 
+TEST(FirstEmptySlot, FoundWhereverItStandsInALongLine)
+{
+    // Long lines are scanned a block at a time: the empty slot must be found at, across and
+    // between block edges, and never a later one before it.
+    for (std::size_t length = 1; length <= 80; ++length) {
+        const std::string before =
+            " 10," + std::string(length, 'A') + ",B,," + std::string(length, 'C') + ",,";
+        const std::string expected =
+            " 10," + std::string(length, 'A') + ",B,NEUF," + std::string(length, 'C') + ",,";
+        const auto after = withWordAdded(before, "NEUF");
+        ASSERT_TRUE(after) << length;
+        EXPECT_EQ(*after, expected) << length;
+    }
+}
+
 TEST_F(WordCommands, APresentWordIsRefusedWhereverItStands)
 {
     for (const std::string_view line : {" 10,CHAT,,,,,,,,,,", " 10,,,,,,,,,,CHAT,"}) {

@@ -6,7 +6,8 @@ build=$(readlink -f "$1")
 runs=${2:-20}
 if [[ -z "${ZORVA_BENCH_INNER:-}" ]]; then
   export ZORVA_BENCH_INNER=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build" "$runs"
+  # -noreset: the server must not restart between two runs, when no client is connected.
+  exec xvfb-run -a -s "-noreset -screen 0 1024x768x24" "$0" "$build" "$runs"
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -7,7 +7,8 @@ set -euo pipefail
 program=$(readlink -f "$1")
 if [[ -z "${ZORVA_E2E_INNER:-}" ]]; then
   export ZORVA_E2E_INNER=1
-  exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$program"
+  # -noreset: the server must not restart between two programs, when no client is connected.
+  exec xvfb-run -a -s "-noreset -screen 0 1600x1200x24" "$0" "$program"
 fi
 
 work=$(mktemp -d)
@@ -90,14 +91,15 @@ head=$(pixel $((board_x + 464)) $((board_y + 50)))
 dismiss "LE JEU DU ZORVA"
 echo "lost game: ok"
 
-# Adding a word with F2: it lands in the first empty slot.
+# Adding a word with F2: it lands in the first empty slot. No focus is given by hand and the
+# pointer is away from every window: with no window manager to hand the focus back, the game
+# itself takes it back when a box or the dialog closes, and the dialog takes it when shown.
 add_or_delete() { # key word title
-  xdotool windowfocus "$main"
+  xdotool mousemove 0 0
   sleep 0.2
   xdotool key "$1"
   local dialog
   dialog=$(wait_window "^$3\$") || fail "no dialog '$3'"
-  xdotool windowfocus "$dialog"
   sleep 0.2
   xdotool type --delay 40 "$2"
   xdotool key Return
@@ -121,8 +123,6 @@ add_or_delete F3 zorva Suppression
 echo "delete: ok"
 
 # Quitting through the menu's access key ends the program.
-xdotool windowfocus "$main"
-sleep 0.2
 xdotool key alt+q
 for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "still running after Quitter"

@@ -252,12 +252,22 @@ void MainWindowView::showMessage(std::string_view title, std::string_view messag
                     text(title), text(message), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+    takeFocusBack();
 }
 
 void MainWindowView::runWordDialog(WordDialogModel& dialog)
 {
     WordDialogView view(dialog, this);
     view.exec();
+    takeFocusBack();
+}
+
+void MainWindowView::takeFocusBack()
+{
+    // Window managers give the focus back to the window under a closed modal box; without one
+    // (a bare X server, some kiosks) the keys would go nowhere and the game would seem frozen.
+    if (isVisible())
+        activateWindow();
 }
 
 WindowGeometry MainWindowView::geometry() const

@@ -81,6 +81,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void takeFocusBack();
+
     MainWindowModel* m_model = nullptr;
     Board* m_board;
     QAction* m_newWord;

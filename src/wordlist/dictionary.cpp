@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -10,6 +11,10 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zorva {
 namespace {
@@ -49,41 +54,29 @@ bool endsOnlyWithCrLf(std::string_view text)
     return mismatch == 0;
 }
 
-// Finds line ends (CR or LF) in one text, front to back. It remembers where the next CR and the
-// next LF stand, so each is searched for (with memchr) once per occurrence and the whole text is
-// crossed at memchr speed, whichever line ends the file uses. In the usual text whose every
-// line ends with CR LF, the CRs alone are looked for.
-class LineEnds {
-public:
-    explicit LineEnds(std::string_view text) : m_text(text), m_crLfOnly(endsOnlyWithCrLf(text)) {}
-
-    /// The first CR or LF at or after from, or npos.
-    std::size_t from(std::size_t from)
-    {
-        if (m_crLfOnly)
-            return next(m_cr, '\r', from);
-        return std::min(next(m_cr, '\r', from), next(m_lf, '\n', from));
+// Where the first CR or LF at or after from stands, or npos. Lines are long next to a byte:
+// where the processor has SSE2 (every x86-64) sixteen bytes are tested at once.
+std::size_t lineEndIn(std::string_view text, std::size_t from)
+{
+    const char* const data = text.data();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const int ends =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        if (ends != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(ends)));
     }
-
-private:
-    std::size_t next(std::size_t& cached, char c, std::size_t from) const
-    {
-        if (cached != kUnknown && (cached == std::string_view::npos || cached >= from))
-            return cached;
-        const void* at = from < m_text.size()
-                             ? std::memchr(m_text.data() + from, c, m_text.size() - from)
-                             : nullptr;
-        cached = at ? static_cast<std::size_t>(static_cast<const char*>(at) - m_text.data())
-                    : std::string_view::npos;
-        return cached;
+#endif
+    for (; i < text.size(); ++i) {
+        if (isLineEnd(data[i]))
+            return i;
     }
-
-    static constexpr std::size_t kUnknown = std::string_view::npos - 1;
-    std::string_view m_text;
-    bool m_crLfOnly;
-    std::size_t m_cr = kUnknown;
-    std::size_t m_lf = kUnknown;
-};
+    return std::string_view::npos;
+}
 
 // An open file descriptor, closed on every way out.
 class OpenFile {
@@ -132,10 +125,9 @@ std::vector<std::string> splitLines(std::string_view bytes)
     if (bytes.starts_with(kByteOrderMark))
         bytes.remove_prefix(kByteOrderMark.size());
     std::vector<std::string> lines;
-    LineEnds lineEnds(bytes);
     std::size_t start = 0;
     while (start < bytes.size()) {
-        std::size_t end = lineEnds.from(start);
+        std::size_t end = lineEndIn(bytes, start);
         if (end == std::string_view::npos)
             end = bytes.size();
         lines.emplace_back(bytes.substr(start, end - start));
@@ -334,10 +326,9 @@ bool Dictionary::scan(const std::function<bool(std::string_view line)>& visit) c
         if (skipLf && !chunk.empty() && chunk.front() == '\n')
             chunk.remove_prefix(1);
         skipLf = false;
-        LineEnds lineEnds(chunk);
         std::size_t start = 0;
         while (start < chunk.size()) {
-            const std::size_t end = lineEnds.from(start);
+            const std::size_t end = lineEndIn(chunk, start);
             if (end == std::string_view::npos) {
                 carry.append(chunk.substr(start));
                 lineOpen = true;

@@ -6,7 +6,6 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -25,33 +24,6 @@ constexpr std::size_t kChunk = 64 * 1024;
 bool isLineEnd(char c)
 {
     return c == '\r' || c == '\n';
-}
-
-// True when every line end of the text is a CR LF: a byte is a CR exactly when the next one is
-// an LF, and the text does not start with an LF (a CR as its last byte may await its LF). Tested
-// a block at a time with no early exit, which the compiler turns into vector compares.
-bool endsOnlyWithCrLf(std::string_view text)
-{
-    if (text.empty())
-        return true;
-    if (text.front() == '\n')
-        return false;
-    constexpr std::size_t kBlock = 64;
-    const char* const p = text.data();
-    const std::size_t pairs = text.size() - 1;
-    std::size_t i = 0;
-    for (; i + kBlock <= pairs; i += kBlock) {
-        const char* const block = p + i;
-        unsigned char mismatch = 0;
-        for (std::size_t j = 0; j < kBlock; ++j)
-            mismatch |= static_cast<unsigned char>((block[j] == '\r') ^ (block[j + 1] == '\n'));
-        if (mismatch)
-            return false;
-    }
-    unsigned char mismatch = 0;
-    for (; i < pairs; ++i)
-        mismatch |= static_cast<unsigned char>((p[i] == '\r') ^ (p[i + 1] == '\n'));
-    return mismatch == 0;
 }
 
 // Where the first CR or LF at or after from stands, or npos. Lines are long next to a byte:
@@ -156,12 +128,30 @@ std::string joinLines(const std::vector<std::string>& lines)
 
 namespace {
 
-// True when joining the lines of these bytes and ending them with CR LF gives the bytes back.
+// True when joining the lines of these bytes and ending them with CR LF gives the bytes back:
+// no byte-order mark, no empty line first, and every line end a CR LF, one of them last.
 bool isJoinedWithFinalCrLf(std::string_view bytes)
 {
     if (!bytes.ends_with("\r\n") || bytes.starts_with(kByteOrderMark) || isLineEnd(bytes[0]))
         return false;
-    return endsOnlyWithCrLf(bytes);
+    // A byte is a CR exactly when the next one is an LF. Tested a block at a time with no early
+    // exit, which the compiler turns into vector compares.
+    constexpr std::size_t kBlock = 64;
+    const char* const p = bytes.data();
+    const std::size_t pairs = bytes.size() - 1;
+    std::size_t i = 0;
+    for (; i + kBlock <= pairs; i += kBlock) {
+        const char* const block = p + i;
+        unsigned char mismatch = 0;
+        for (std::size_t j = 0; j < kBlock; ++j)
+            mismatch |= static_cast<unsigned char>((block[j] == '\r') ^ (block[j + 1] == '\n'));
+        if (mismatch)
+            return false;
+    }
+    unsigned char mismatch = 0;
+    for (; i < pairs; ++i)
+        mismatch |= static_cast<unsigned char>((p[i] == '\r') ^ (p[i + 1] == '\n'));
+    return mismatch == 0;
 }
 
 } // namespace

@@ -62,7 +62,7 @@ std::optional<std::string> withWordAdded(std::string text, std::string_view word
 {
     // Neither a slot nor an empty slot ",," can span a line end, so the whole text is searched
     // at once: the first match in the text is the first in file order.
-    if (SlotFinder(word).in(text) != std::string_view::npos)
+    if (findWordSlot(text, word) != std::string_view::npos)
         return std::nullopt;
     if (const auto emptySlot = findEmptySlot(text); emptySlot != std::string_view::npos) {
         text.insert(emptySlot + 1, word);

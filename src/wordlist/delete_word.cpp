@@ -4,7 +4,7 @@ namespace zorva {
 
 std::optional<std::string> withWordDeleted(std::string text, std::string_view word)
 {
-    const auto at = SlotFinder(word).in(text);
+    const auto at = findWordSlot(text, word);
     if (at == std::string_view::npos)
         return std::nullopt;
     text.erase(at, word.size());

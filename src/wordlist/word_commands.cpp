@@ -13,26 +13,15 @@ bool isStorableWord(std::string_view word)
            std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-namespace {
-
-std::string slotKey(std::string_view word)
+std::size_t findWordSlot(std::string_view text, std::string_view word)
 {
     std::string key;
     key.reserve(word.size() + 2);
     key += ',';
     key += word;
     key += ',';
-    return key;
-}
-
-} // namespace
-
-SlotFinder::SlotFinder(std::string_view word) : m_key(slotKey(word)) {}
-
-std::size_t SlotFinder::in(std::string_view text) const
-{
     // glibc's memmem skips through long texts far faster than a byte-by-byte search.
-    const void* found = ::memmem(text.data(), text.size(), m_key.data(), m_key.size());
+    const void* found = ::memmem(text.data(), text.size(), key.data(), key.size());
     if (!found)
         return std::string_view::npos;
     return static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;

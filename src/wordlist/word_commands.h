@@ -25,17 +25,9 @@ enum class CommandOutcome {
 /// line end can ever reach the file through a word.
 bool isStorableWord(std::string_view word);
 
-/// Finds a word standing whole in a slot, that is between two commas.
-class SlotFinder {
-public:
-    explicit SlotFinder(std::string_view word);
-
-    /// Where the word first starts in the text (just after its comma), or npos.
-    std::size_t in(std::string_view text) const;
-
-private:
-    std::string m_key; // ",WORD,"
-};
+/// Where the word first stands whole in a slot of the text (between two commas), as the
+/// position just after its comma; npos when no slot holds it.
+std::size_t findWordSlot(std::string_view text, std::string_view word);
 
 /// One word-list command: its dialog caption, its change to the joined text of the file (nothing
 /// when it refuses the word), and the box that tells the refusal.

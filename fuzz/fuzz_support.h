@@ -1,7 +1,7 @@
 // Helpers for the fuzz targets: the input written to a file, and a checked invariant.
 #pragma once
 
-#include "ui/null_display.h"
+#include "display/null_display.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/random_source.h"
-#include "ui/display_operations.h"
+#include "display/display_operations.h"
 
 #include <array>
 #include <deque>
@@ -141,7 +141,6 @@ public:
     void setStrokeColour(int k, Colour c) override { strokes.at(std::size_t(k)) = c; }
     void setHeadColour(Colour c) override { head = c; }
     void setNewGameEnabled(bool on) override { newGameEnabled = on; }
-    bool isNewGameEnabled() const override { return newGameEnabled; }
     void beep() override { ++beeps; }
     void showMessage(std::string_view title, std::string_view text, MessageIcon icon) override
     {
@@ -153,7 +152,6 @@ public:
         captions.emplace_back(caption);
         return answer;
     }
-    WindowGeometry geometry() const override { return {}; }
 
     std::string word;
     std::string mask;

@@ -12,7 +12,6 @@ struct GameState {
     std::string maskedWord;     ///< " _" per character; character i's letter at index 2i - 1
     int missCount = 0;          ///< wrong guesses in this game, 0 to 9
     std::size_t foundCount = 0; ///< positions revealed in this game
-    std::size_t letterPos = 0;  ///< 1-based position found by the last letter search, 0 for none
 };
 
 } // namespace zorva

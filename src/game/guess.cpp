@@ -1,20 +1,12 @@
 #include "game/guess.h"
 
 #include "game/characters.h"
-#include "wordlist/file_messages.h"
+#include "display/messages.h"
 
 #include <string>
 
 namespace zorva {
 namespace {
-
-constexpr std::string_view kNotYetTitle = "PAS SI VITE...";
-constexpr std::string_view kNotYetText = "Cliquez sur MOT du menu \npour jouer.\n";
-
-std::string endMessage(const GameState& game, std::string_view verdict)
-{
-    return "Mot : " + game.secretWord + "\n\n" + std::string(verdict) + "\n";
-}
 
 void resetAfterGame(GameState& game, DisplayOperations& display)
 {
@@ -29,7 +21,8 @@ void resetAfterGame(GameState& game, DisplayOperations& display)
 void lose(GameState& game, DisplayOperations& display)
 {
     display.setHeadColour(kLostHead);
-    display.showMessage(kGameTitle, endMessage(game, "    PERDU !"), MessageIcon::Critical);
+    display.showMessage(messages::kGameTitle, messages::aboutWord(game.secretWord, messages::kLost),
+                        MessageIcon::Critical);
     resetAfterGame(game, display);
 }
 
@@ -47,7 +40,8 @@ bool anyLetterAvailable(const DisplayOperations& display)
 void guessLetter(GameState& game, int index, DisplayOperations& display)
 {
     if (display.wordCaption().empty()) {
-        display.showMessage(kNotYetTitle, kNotYetText, MessageIcon::Information);
+        display.showMessage(messages::kNotYetTitle, messages::kNotYetGuess,
+                            MessageIcon::Information);
         return;
     }
     display.beep();
@@ -55,15 +49,15 @@ void guessLetter(GameState& game, int index, DisplayOperations& display)
     const std::string letter = display.letterCaption(index);
 
     const auto characters = charactersOf(game.secretWord);
-    game.letterPos = 0;
+    std::size_t letterPos = 0; // 1-based position of the letter's first occurrence, 0 for none
     for (std::size_t i = 0; i < characters.size(); ++i) {
         if (characters[i] == letter) {
-            game.letterPos = i + 1;
+            letterPos = i + 1;
             break;
         }
     }
 
-    if (game.letterPos == 0) {
+    if (letterPos == 0) {
         if (game.missCount == kStrokeCount) {
             lose(game, display);
             return;
@@ -72,7 +66,7 @@ void guessLetter(GameState& game, int index, DisplayOperations& display)
         ++game.missCount;
     } else {
         // Every position holding the letter is revealed by this one guess.
-        for (std::size_t i = game.letterPos - 1; i < characters.size(); ++i) {
+        for (std::size_t i = letterPos - 1; i < characters.size(); ++i) {
             if (characters[i] == letter) {
                 game.maskedWord.replace(2 * i + 1, 1, letter);
                 ++game.foundCount;
@@ -82,7 +76,9 @@ void guessLetter(GameState& game, int index, DisplayOperations& display)
     }
 
     if (game.foundCount == game.wordLength) {
-        display.showMessage(kGameTitle, endMessage(game, "    BRAVO !"), MessageIcon::Information);
+        display.showMessage(messages::kGameTitle,
+                            messages::aboutWord(game.secretWord, messages::kWon),
+                            MessageIcon::Information);
         resetAfterGame(game, display);
     } else if (!anyLetterAvailable(display)) {
         // A word with characters no guess can reveal: with every letter used, it can no longer be

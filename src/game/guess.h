@@ -2,7 +2,7 @@
 #pragma once
 
 #include "game/game_state.h"
-#include "ui/display_operations.h"
+#include "display/display_operations.h"
 
 namespace zorva {
 

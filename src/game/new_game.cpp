@@ -4,14 +4,12 @@
 #include "game/new_game.h"
 
 #include "game/characters.h"
-#include "wordlist/file_messages.h"
+#include "display/messages.h"
 
 #include <unordered_set>
 
 namespace zorva {
 namespace {
-
-constexpr std::string_view kNoWordMessage = "Le dictionnaire ne contient aucun mot.\n";
 
 int slotOfNumber(std::int64_t number)
 {
@@ -147,7 +145,7 @@ NewGameOutcome newGame(GameState& game, DisplayOperations& display, const Dictio
     display.setHeadColour(kErased);
 
     const auto unreadable = [&] {
-        display.showMessage(kGameTitle, unreadableMessage(dictionary.path()),
+        display.showMessage(messages::kGameTitle, messages::unreadable(dictionary.path().string()),
                             MessageIcon::Critical);
         return NewGameOutcome::Unreadable;
     };
@@ -168,7 +166,7 @@ NewGameOutcome newGame(GameState& game, DisplayOperations& display, const Dictio
     if (!draw.readable)
         return unreadable();
     if (!draw.word) {
-        display.showMessage(kGameTitle, kNoWordMessage, MessageIcon::Critical);
+        display.showMessage(messages::kGameTitle, messages::kNoWord, MessageIcon::Critical);
         return NewGameOutcome::NoWord;
     }
     startWith(game, display, std::move(*draw.word));

@@ -3,7 +3,7 @@
 
 #include "game/game_state.h"
 #include "game/random_source.h"
-#include "ui/display_operations.h"
+#include "display/display_operations.h"
 #include "wordlist/dictionary.h"
 
 #include <cstdint>

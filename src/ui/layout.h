@@ -2,7 +2,8 @@
 // and every fixed colour as 0xBBGGRR. The view converts both in one place each.
 #pragma once
 
-#include "ui/display_operations.h"
+#include "display/display_operations.h"
+#include "version.h"
 
 #include <array>
 #include <string_view>
@@ -26,7 +27,7 @@ struct Letter {
 };
 
 // Main window.
-inline constexpr std::string_view kCaption = " LE JEU DU ZORVA v 2.00";
+inline constexpr std::string_view kCaption = " LE JEU DU ZORVA v " ZORVA_CAPTION_VERSION;
 inline constexpr int kClientWidth = 7710;
 inline constexpr int kClientHeight = 3135;
 

@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "display/messages.h"
 #include "game/guess.h"
 #include "game/new_game.h"
 #include "wordlist/add_word.h"
@@ -53,7 +54,7 @@ void MainWindowModel::onMousePress(MouseButton button)
     if (!m_newGameEnabled)
         return;
     if (button == MouseButton::Left)
-        m_shell.showMessage("PAS SI VITE...", "Cliquez le bouton droit\npour jouer.\n",
+        m_shell.showMessage(messages::kNotYetTitle, messages::kNotYetPress,
                             MessageIcon::Information);
     else if (button == MouseButton::Right)
         newGame(m_game, *this, m_dictionary, m_slotCount, m_random);
@@ -152,13 +153,7 @@ std::string MainWindowModel::askWord(std::string_view caption)
     // A dialog that went away without OK, Enter or ANNULER counts as cancelled.
     if (!dialog.isClosed())
         dialog.cancel();
-    m_enteredWord = dialog.enteredWord();
-    return m_enteredWord;
-}
-
-WindowGeometry MainWindowModel::geometry() const
-{
-    return m_shell.geometry();
+    return dialog.enteredWord();
 }
 
 } // namespace zorva

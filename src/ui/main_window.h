@@ -5,7 +5,7 @@
 
 #include "game/game_state.h"
 #include "game/random_source.h"
-#include "ui/display_operations.h"
+#include "display/display_operations.h"
 #include "ui/word_dialog.h"
 #include "wordlist/dictionary.h"
 
@@ -70,9 +70,7 @@ public:
     int gallowsErrors() const;
     std::int32_t slotCount() const noexcept { return m_slotCount; }
     const GameState& game() const noexcept { return m_game; }
-    const Dictionary& dictionary() const noexcept { return m_dictionary; }
-    /// The last word confirmed in the word-entry dialog, or empty after a cancellation.
-    const std::string& enteredWord() const noexcept { return m_enteredWord; }
+    bool isNewGameEnabled() const noexcept { return m_newGameEnabled; }
 
     // Display operations.
 
@@ -85,11 +83,9 @@ public:
     void setStrokeColour(int k, Colour colour) override;
     void setHeadColour(Colour colour) override;
     void setNewGameEnabled(bool enabled) override;
-    bool isNewGameEnabled() const override { return m_newGameEnabled; }
     void beep() override;
     void showMessage(std::string_view title, std::string_view text, MessageIcon icon) override;
     std::string askWord(std::string_view caption) override;
-    WindowGeometry geometry() const override;
 
 private:
     Dictionary m_dictionary;
@@ -98,7 +94,6 @@ private:
 
     GameState m_game;
     std::int32_t m_slotCount = 0;
-    std::string m_enteredWord;
 
     std::string m_wordCaption; // Label2: the word while a game is in progress
     std::string m_maskCaption; // etimot

@@ -1,12 +1,20 @@
 // The word-entry dialog's model: its caption, placement, character filter and result.
 #pragma once
 
-#include "ui/display_operations.h"
+#include "display/display_operations.h"
 
 #include <string>
 #include <string_view>
 
 namespace zorva {
+
+/// Where the main window stands, in twips, frame included.
+struct WindowGeometry {
+    double left = 0;
+    double top = 0;
+    double outerWidth = 0;
+    double outerHeight = 0;
+};
 
 /// What the dialog does with one typed character.
 enum class FilterAction {

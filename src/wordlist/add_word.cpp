@@ -1,5 +1,7 @@
 #include "wordlist/add_word.h"
 
+#include "display/messages.h"
+
 #include <algorithm>
 
 namespace zorva {
@@ -81,7 +83,8 @@ std::optional<std::string> withWordAdded(std::string text, std::string_view word
 CommandOutcome addWord(const Dictionary& dictionary, DisplayOperations& display)
 {
     return runWordCommand(dictionary, display,
-                          {"Ajout", withWordAdded, "HO, HO !", "Ce mot existe déjà."});
+                          {messages::kAddCaption, withWordAdded, messages::kAddRefusalTitle,
+                           messages::kAddRefusal});
 }
 
 } // namespace zorva

@@ -1,5 +1,7 @@
 #include "wordlist/delete_word.h"
 
+#include "display/messages.h"
+
 namespace zorva {
 
 std::optional<std::string> withWordDeleted(std::string text, std::string_view word)
@@ -14,7 +16,8 @@ std::optional<std::string> withWordDeleted(std::string text, std::string_view wo
 CommandOutcome deleteWord(const Dictionary& dictionary, DisplayOperations& display)
 {
     return runWordCommand(dictionary, display,
-                          {"Suppression", withWordDeleted, "HEM, HEM...", "Ce mot est inconnu !"});
+                          {messages::kDeleteCaption, withWordDeleted, messages::kDeleteRefusalTitle,
+                           messages::kDeleteRefusal});
 }
 
 } // namespace zorva

@@ -1,6 +1,6 @@
 #include "wordlist/word_commands.h"
 
-#include "wordlist/file_messages.h"
+#include "display/messages.h"
 
 #include <algorithm>
 #include <string.h>
@@ -35,19 +35,18 @@ CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& d
         return CommandOutcome::Cancelled;
     auto text = dictionary.readText();
     if (!text) {
-        display.showMessage(kGameTitle, unreadableMessage(dictionary.path()),
+        display.showMessage(messages::kGameTitle, messages::unreadable(dictionary.path().string()),
                             MessageIcon::Critical);
         return CommandOutcome::Unreadable;
     }
     auto changed = command.change(std::move(*text), word);
     if (!changed) {
-        display.showMessage(command.refusalTitle,
-                            "Mot : " + word + "\n\n" + std::string(command.refusalReason) + "\n",
+        display.showMessage(command.refusalTitle, messages::aboutWord(word, command.refusalReason),
                             MessageIcon::Information);
         return CommandOutcome::Refused;
     }
     if (dictionary.rewrite(std::move(*changed)) != WriteResult::Written) {
-        display.showMessage(kGameTitle, unwritableMessage(dictionary.path()),
+        display.showMessage(messages::kGameTitle, messages::unwritable(dictionary.path().string()),
                             MessageIcon::Critical);
         return CommandOutcome::Unwritable;
     }

@@ -2,7 +2,7 @@
 // read and the one write of the file, and how they end.
 #pragma once
 
-#include "ui/display_operations.h"
+#include "display/display_operations.h"
 #include "wordlist/dictionary.h"
 
 #include <optional>

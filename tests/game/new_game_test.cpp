@@ -1,7 +1,6 @@
 // Drawing a word: which slot a number reaches, retries on blank slots, and their cost.
 #include "game/new_game.h"
 #include "support.h"
-#include "wordlist/file_messages.h"
 
 #include <map>
 
@@ -151,7 +150,7 @@ TEST_F(NewGame, TheWordIsUniformAmongFilledSlots)
 
 TEST_F(NewGame, NoFilledSlotIsReportedAndNoGameStarts)
 {
-    const Message none{std::string(kGameTitle), "Le dictionnaire ne contient aucun mot.\n",
+    const Message none{"LE JEU DU ZORVA", "Le dictionnaire ne contient aucun mot.\n",
                        MessageIcon::Critical};
     for (const std::string& bytes :
          {crlf({" 10,,,,,,,,,,,", " 20,, ,,,,,,,,,"}), std::string(), crlf({"pas de marqueur"})}) {
@@ -171,8 +170,8 @@ TEST_F(NewGame, AMissingFileIsReportedAndNoGameStarts)
     for (const std::int32_t slotCount : {0, 30}) {
         display.messages.clear();
         EXPECT_EQ(play(random, slotCount), NewGameOutcome::Unreadable);
-        EXPECT_EQ(display.messages, (std::vector<Message>{{std::string(kGameTitle),
-                                                           unreadableMessage(dictionary.path()),
+        EXPECT_EQ(display.messages, (std::vector<Message>{{"LE JEU DU ZORVA",
+                                                           "Impossible de lire le dictionnaire :\n" + dictionary.path().string() + "\n",
                                                            MessageIcon::Critical}}));
         EXPECT_TRUE(display.newGameEnabled);
         EXPECT_EQ(display.word, "");

@@ -151,7 +151,6 @@ TEST_F(MainWindow, WordCommandsRunDuringAGameWithoutTouchingIt)
     model.onMenu(MenuItem::DeleteWord);
     EXPECT_EQ(testing::readFile(m_dir / "dico.txt"), crlf({" 10,,LOUP,,,,,,,,,"}));
     EXPECT_EQ(shell.dialogs, (std::vector<std::string>{"Ajout", "Suppression"}));
-    EXPECT_EQ(model.enteredWord(), "LAPIN");
     // 20 twips under the main window's bottom-left corner.
     EXPECT_DOUBLE_EQ(shell.placements[0].left, 1500);
     EXPECT_DOUBLE_EQ(shell.placements[0].top, 3000 + 3900 + 20);
@@ -164,7 +163,6 @@ TEST_F(MainWindow, WordCommandsRunDuringAGameWithoutTouchingIt)
     shell.answer.reset();
     writeFile(m_dir / "dico.txt", crlf({" 10,LAPIN,,,,,,,,,,"}));
     model.onMenu(MenuItem::DeleteWord);
-    EXPECT_EQ(model.enteredWord(), "");
     EXPECT_EQ(testing::readFile(m_dir / "dico.txt"), crlf({" 10,LAPIN,,,,,,,,,,"}));
 }
 

@@ -132,7 +132,7 @@ TEST_P(BadFiles, EveryOperationEndsCleanlyWithinBoundedPasses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Contents, BadFiles, ::testing::ValuesIn(badFiles()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BadFiles, AFiftyMegabyteListIsDrawnFromAndChangedInOnePassEach)
 {

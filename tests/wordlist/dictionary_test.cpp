@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SlotCountCase{"long_last_line", " 10,A,\r\n" + kLongLine + "\r\n", 30},
                       SlotCountCase{"long_marker", "\r\n" + std::string(9000, ' ') + "70,A,\r\n",
                                     70}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SlotCount, MissingOrUnreadableFileCountsZero)
 {

@@ -2,7 +2,6 @@
 #include "support.h"
 #include "wordlist/add_word.h"
 #include "wordlist/delete_word.h"
-#include "wordlist/file_messages.h"
 
 namespace zorva {
 namespace {
@@ -161,7 +160,7 @@ TEST_F(WordCommands, NoWordMeansNoFileAccess)
 
 TEST_F(WordCommands, AMissingFileIsReportedAndNotCreated)
 {
-    const Message unreadable{std::string(kGameTitle), unreadableMessage(file()),
+    const Message unreadable{"LE JEU DU ZORVA", "Impossible de lire le dictionnaire :\n" + file().string() + "\n",
                              MessageIcon::Critical};
     EXPECT_EQ(add("LOUP"), CommandOutcome::Unreadable);
     EXPECT_EQ(remove("LOUP"), CommandOutcome::Unreadable);

@@ -1,7 +1,7 @@
 // The one place where twips become pixels and 0xBBGGRR colours become Qt colours.
 #pragma once
 
-#include "ui/display_operations.h"
+#include "display/display_operations.h"
 #include "ui/layout.h"
 
 #include <QColor>

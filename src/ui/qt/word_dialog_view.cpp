@@ -10,8 +10,7 @@
 
 namespace zorva::qt {
 
-WordLineEdit::WordLineEdit(WordDialogModel& model, QWidget* parent)
-    : QLineEdit(parent), m_model(model)
+WordLineEdit::WordLineEdit(QWidget* parent) : QLineEdit(parent)
 {
     setMaxLength(static_cast<int>(WordDialogModel::kMaxLength));
     connect(this, &QLineEdit::textEdited, this, &WordLineEdit::cleanEditedText);
@@ -55,7 +54,7 @@ void WordLineEdit::cleanEditedText(const QString& edited)
 }
 
 WordDialogView::WordDialogView(WordDialogModel& model, QWidget* parent)
-    : QDialog(parent), m_model(model), m_text(new WordLineEdit(model, this)),
+    : QDialog(parent), m_model(model), m_text(new WordLineEdit(this)),
       m_ok(new QPushButton(QStringLiteral("OK"), this)),
       m_cancel(new QPushButton(QStringLiteral("ANNULER"), this))
 {

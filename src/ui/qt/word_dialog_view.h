@@ -15,7 +15,7 @@ namespace zorva::qt {
 /// text that arrives otherwise (paste, drop, input method) is cleaned the same way.
 class WordLineEdit : public QLineEdit {
 public:
-    explicit WordLineEdit(WordDialogModel& model, QWidget* parent);
+    explicit WordLineEdit(QWidget* parent);
     std::function<void()> onConfirm;
 
 protected:
@@ -23,7 +23,6 @@ protected:
 
 private:
     void cleanEditedText(const QString& edited);
-    WordDialogModel& m_model;
 };
 
 class WordDialogView final : public QDialog {

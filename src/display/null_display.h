@@ -1,8 +1,8 @@
 // A display that shows nothing and answers the word-entry dialog with a set word: for running
-// the game and the word-list commands where no window exists (benchmarks, fuzzing).
+// the game and the word-list commands where no screen exists (benchmarks, fuzzing).
 #pragma once
 
-#include "ui/display_operations.h"
+#include "display/display_operations.h"
 
 #include <string>
 
@@ -19,11 +19,9 @@ public:
     void setStrokeColour(int, Colour) override {}
     void setHeadColour(Colour) override {}
     void setNewGameEnabled(bool) override {}
-    bool isNewGameEnabled() const override { return true; }
     void beep() override {}
     void showMessage(std::string_view, std::string_view, MessageIcon) override { ++messages; }
     std::string askWord(std::string_view) override { return answer; }
-    WindowGeometry geometry() const override { return {}; }
 
     std::string word;   ///< caption of the hidden word label
     std::string answer; ///< what the word-entry dialog gives back

@@ -1,5 +1,6 @@
-// The operations through which the game and the word-list commands act on the main window,
-// so that they run the same with a window on screen or a recording fake in a test.
+// The operations through which the game and the word-list commands act on a screen: the window
+// model implements them for the main window, the command line for a terminal, the tests with a
+// recording fake. The rules know no other way out.
 #pragma once
 
 #include <cstdint>
@@ -20,19 +21,12 @@ inline constexpr int kStrokeCount = 9;
 
 enum class MessageIcon { Information, Critical };
 
-/// Where the main window stands, in twips, frame included.
-struct WindowGeometry {
-    double left = 0;
-    double top = 0;
-    double outerWidth = 0;
-    double outerHeight = 0;
-};
-
 class DisplayOperations {
 public:
     virtual ~DisplayOperations() = default;
 
-    /// Caption of the hidden label that holds the word of the game in progress.
+    /// Caption of the hidden label that holds the word of the game in progress; empty between
+    /// games.
     virtual std::string wordCaption() const = 0;
     virtual void setWordCaption(std::string caption) = 0;
 
@@ -50,7 +44,6 @@ public:
 
     /// The new-game menu item.
     virtual void setNewGameEnabled(bool enabled) = 0;
-    virtual bool isNewGameEnabled() const = 0;
 
     virtual void beep() = 0;
 
@@ -60,8 +53,6 @@ public:
     /// Shows the modal word-entry dialog under the given caption and returns the word confirmed
     /// there, in capitals, or the empty text when the player cancelled.
     virtual std::string askWord(std::string_view caption) = 0;
-
-    virtual WindowGeometry geometry() const = 0;
 };
 
 } // namespace zorva

@@ -1,0 +1,52 @@
+// Every text that the rules show in a message box or put in a window's caption, in one table,
+// byte for byte. Lines break with a lone LF.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zorva::messages {
+
+inline constexpr std::string_view kGameTitle = "LE JEU DU ZORVA";
+
+// A guess, or a left press, with no game in progress.
+inline constexpr std::string_view kNotYetTitle = "PAS SI VITE...";
+inline constexpr std::string_view kNotYetGuess = "Cliquez sur MOT du menu \npour jouer.\n";
+inline constexpr std::string_view kNotYetPress = "Cliquez le bouton droit\npour jouer.\n";
+
+// The end of a game, after "Mot : " and the word.
+inline constexpr std::string_view kWon = "    BRAVO !";
+inline constexpr std::string_view kLost = "    PERDU !";
+
+// The word-list commands: the dialog's caption, then the box that refuses a word.
+inline constexpr std::string_view kAddCaption = "Ajout";
+inline constexpr std::string_view kAddRefusalTitle = "HO, HO !";
+inline constexpr std::string_view kAddRefusal = "Ce mot existe déjà.";
+inline constexpr std::string_view kDeleteCaption = "Suppression";
+inline constexpr std::string_view kDeleteRefusalTitle = "HEM, HEM...";
+inline constexpr std::string_view kDeleteRefusal = "Ce mot est inconnu !";
+
+inline constexpr std::string_view kNoWord = "Le dictionnaire ne contient aucun mot.\n";
+
+/// "Mot : " + word + LF LF + verdict + LF: the end of a game and a refused word alike.
+inline std::string aboutWord(std::string_view word, std::string_view verdict)
+{
+    std::string text = "Mot : ";
+    text += word;
+    text += "\n\n";
+    text += verdict;
+    text += '\n';
+    return text;
+}
+
+inline std::string unreadable(std::string_view path)
+{
+    return "Impossible de lire le dictionnaire :\n" + std::string(path) + "\n";
+}
+
+inline std::string unwritable(std::string_view path)
+{
+    return "Impossible d'enregistrer le dictionnaire :\n" + std::string(path) + "\n";
+}
+
+} // namespace zorva::messages

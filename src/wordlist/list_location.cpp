@@ -50,23 +50,18 @@ bool entryExists(const std::filesystem::path& path)
 }
 
 // The folder of the real program, links followed. A program whose file was replaced while it
-// runs (a package upgrade) is still found in its folder: the kernel's link then ends in
-// " (deleted)".
+// runs (a package upgrade) cannot be resolved, but the kernel's link still names it, with
+// " (deleted)" after its name: its folder is still the program's.
 std::filesystem::path realProgramFolder(const std::filesystem::path& executable)
 {
     std::error_code ec;
-    std::filesystem::path real = std::filesystem::canonical(executable, ec);
+    const std::filesystem::path real = std::filesystem::canonical(executable, ec);
     if (!ec)
         return real.parent_path();
     const std::filesystem::path target = std::filesystem::read_symlink(executable, ec);
-    constexpr std::string_view deleted = " (deleted)";
     if (!ec && target.is_absolute()) {
-        std::string text = target.string();
-        if (text.ends_with(deleted))
-            text.resize(text.size() - deleted.size());
-        real = std::filesystem::path(text);
-        std::filesystem::path folder = std::filesystem::canonical(real.parent_path(), ec);
-        return ec ? real.parent_path() : folder;
+        const std::filesystem::path folder = std::filesystem::canonical(target.parent_path(), ec);
+        return ec ? target.parent_path() : folder;
     }
     return std::filesystem::absolute(executable, ec).parent_path();
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs zorva into a temporary prefix and checks what lands there, the validators, and the
-# Debian package's contents; as root on CI it also installs the package and starts the game.
+# Debian package's contents. As root on CI (CI=true) it also installs the package, and two players
+# who are not root play it: a word one adds survives a reinstall and the other does not see it.
+# Everything it makes (users, homes, the installed package) goes at the end.
 # Usage: check.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(readlink -f "$1")
@@ -11,8 +13,8 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 
 prefix="$work/prefix with space"
 cmake --install "$build" --prefix "$prefix" > /dev/null
+# No list beside the installed program: it would be taken for a portable game's list.
 expected="bin/zorva
-lib/zorva/dico.txt
 lib/zorva/zorva
 share/applications/org.zorva.Zorva.desktop
 share/icons/hicolor/128x128/apps/zorva.png
@@ -21,23 +23,25 @@ share/icons/hicolor/32x32/apps/zorva.png
 share/icons/hicolor/64x64/apps/zorva.png
 share/icons/hicolor/scalable/apps/zorva.svg
 share/man/man6/zorva.6
-share/metainfo/org.zorva.Zorva.metainfo.xml"
+share/metainfo/org.zorva.Zorva.metainfo.xml
+share/zorva/dico.txt"
 actual=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
 [[ "$actual" == "$(LC_ALL=C sort <<< "$expected")" ]] || fail "installed files: $actual"
 [[ -L "$prefix/bin/zorva" && "$(readlink "$prefix/bin/zorva")" == "../lib/zorva/zorva" ]] ||
   fail "bin/zorva is not a relative link to the program"
-cmp -s "$prefix/lib/zorva/dico.txt" "$source/data/dico.txt" || fail "word list differs"
+cmp -s "$prefix/share/zorva/dico.txt" "$source/data/dico.txt" || fail "shipped word list differs"
+[[ $(stat -c %a "$prefix/share/zorva/dico.txt") == 644 ]] || fail "shipped word list is not 0644"
 for size in 32 64 128 256; do
   file "$prefix/share/icons/hicolor/${size}x$size/apps/zorva.png" | grep -q "$size x $size" ||
     fail "icon $size is not $size pixels"
 done
 echo "install into a prefix: ok"
 
-# Installing again keeps the player's words.
-printf ' 10,MIENS,,,,,,,,,,\r\n' > "$prefix/lib/zorva/dico.txt"
+# Installing again keeps the list there: with --prefix ~/.local it is the player's own list.
+printf ' 10,MIENS,,,,,,,,,,\r\n' > "$prefix/share/zorva/dico.txt"
 cmake --install "$build" --prefix "$prefix" > /dev/null
-[[ "$(cat "$prefix/lib/zorva/dico.txt")" == $' 10,MIENS,,,,,,,,,,\r' ]] || fail "dico.txt overwritten"
-echo "second install keeps dico.txt: ok"
+[[ "$(cat "$prefix/share/zorva/dico.txt")" == $' 10,MIENS,,,,,,,,,,\r' ]] || fail "dico.txt overwritten"
+echo "second install keeps share/zorva/dico.txt: ok"
 
 desktop-file-validate "$prefix/share/applications/org.zorva.Zorva.desktop"
 echo "desktop-file-validate: clean"
@@ -49,18 +53,118 @@ man -l "$prefix/share/man/man6/zorva.6" > /dev/null 2>&1 || fail "manual page do
 deb=$(ls "$work"/package/zorva_*.deb)
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort)
 [[ "$listing" == "$(sed 's|^|usr/|' <<< "$expected" | LC_ALL=C sort)" ]] || fail "package files: $listing"
+shipped=$(dpkg-deb -c "$deb" | awk '$6 == "./usr/share/zorva/dico.txt" {print $1, $2}')
+[[ "$shipped" == "-rw-r--r-- root/root" ]] || fail "package's dico.txt: $shipped"
+# A plain data file, and nothing run at install or removal that could reach a player's list.
+control=$(dpkg-deb -I "$deb" | awk '/^ +[0-9]+ bytes, +[0-9]+ lines/ {print $NF}' | LC_ALL=C sort | xargs)
+[[ "$control" == "control md5sums" ]] || fail "package control files: $control"
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q libqt6widgets6 <<< "$depends" || fail "package does not depend on Qt 6 Widgets: $depends"
 grep -q qt6-qpa-plugins <<< "$depends" || fail "package does not depend on the Qt platform plugins"
 echo "package $(basename "$deb"): files and dependencies ok ($depends)"
 
-if [[ $(id -u) -eq 0 && "${CI:-}" == "true" ]] && ! dpkg -s zorva > /dev/null 2>&1; then
-  dpkg -i "$deb" > /dev/null
-  trap 'dpkg -r zorva > /dev/null 2>&1 || true; rm -rf "$work"' EXIT
-  xvfb-run -a bash -c '
-    zorva & pid=$!
-    xdotool search --sync --onlyvisible --name "LE JEU DU ZORVA v 2.00" > /dev/null
-    kill $pid' || fail "the installed game did not show its window"
-  echo "dpkg -i, then zorva shows its window: ok"
+# On CI, as root: the real package, played by two players who are not root.
+if [[ $(id -u) -ne 0 || "${CI:-}" != "true" ]]; then
+  echo "1 passed, 0 failed"
+  exit 0
 fi
+dpkg -s zorva > /dev/null 2>&1 && fail "zorva is already installed here: the package check would replace it"
+homes=$(mktemp -d)
+chmod 755 "$homes"
+users=()
+cleanup() {
+  for user in "${users[@]}"; do
+    userdel "$user" 2> /dev/null || userdel -f "$user" 2> /dev/null || true
+  done
+  dpkg -s zorva > /dev/null 2>&1 && dpkg -r zorva > /dev/null 2>&1
+  rm -rf "$work" "$homes"
+}
+trap cleanup EXIT
+
+add_user() { # name: a player with a home of their own in $homes
+  id "$1" > /dev/null 2>&1 && fail "user $1 exists already"
+  useradd --home-dir "$homes/$1" --no-create-home --user-group --shell /bin/sh "$1"
+  users+=("$1")
+  mkdir -m 700 "$homes/$1" "$homes/$1/runtime"
+  chown "$1:" "$homes/$1" "$homes/$1/runtime"
+}
+
+# Runs the installed game as a player in a fresh X server, and with a word adds it through Dico >
+# Ajouter (F2). Everything waits by polling with a bound, never by a fixed delay.
+cat > "$homes/drive.sh" << 'DRIVE'
+#!/usr/bin/env bash
+set -euo pipefail
+word=${1:-}
+list="$HOME/.local/share/zorva/dico.txt"
+fail() { echo "FAILED: $*" >&2; exit 1; }
+until_true() { # tenths of a second, command...: polls until the command succeeds
+  local tries=$1
+  shift
+  for _ in $(seq "$tries"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+window() { xdotool search --onlyvisible --name "$1" 2> /dev/null | head -1; }
+shown() { [[ -n "$(window "$1")" ]]; }
+gone() { ! shown "$1"; }
+holds_word() { grep -q ",${word^^}," "$list" 2> /dev/null; }
+
+zorva > "$HOME/zorva.log" 2>&1 &
+pid=$!
+trap 'kill "$pid" 2> /dev/null || true' EXIT
+until_true 300 shown "LE JEU DU ZORVA v 2.00$" || fail "no main window: $(cat "$HOME/zorva.log")"
+until_true 100 test -f "$list" || fail "no list of the player's own at $list"
+if [[ -n "$word" ]]; then
+  main=$(window "LE JEU DU ZORVA v 2.00$")
+  xdotool windowfocus --sync "$main"
+  xdotool key F2
+  until_true 100 shown "^Ajout$" || fail "no Ajout dialog"
+  dialog=$(window "^Ajout$")
+  xdotool windowfocus --sync "$dialog"
+  xdotool type --delay 40 "$word"
+  xdotool key Return
+  until_true 100 gone "^Ajout$" || fail "the Ajout dialog stayed open"
+  until_true 100 holds_word || fail "$word not in $list: $(cat "$HOME/zorva.log")"
+fi
+kill "$pid"
+wait "$pid" 2> /dev/null || true
+DRIVE
+chmod 755 "$homes/drive.sh"
+
+play() { # user [word]
+  timeout 120 runuser -u "$1" -- env -i HOME="$homes/$1" XDG_DATA_HOME= \
+    XDG_RUNTIME_DIR="$homes/$1/runtime" PATH=/usr/bin:/bin LANG=C.UTF-8 xvfb-run -a "$homes/drive.sh" "${2:-}"
+}
+
+word=ornithorynque
+add_user "zorvaci$$a"
+add_user "zorvaci$$b"
+first="$homes/zorvaci$$a/.local/share/zorva/dico.txt"
+second="$homes/zorvaci$$b/.local/share/zorva/dico.txt"
+
+dpkg -i "$deb" > /dev/null
+[[ ! -e /usr/lib/zorva/dico.txt ]] || fail "the package put a list beside the program"
+[[ "$(dpkg -S /usr/share/zorva/dico.txt)" == "zorva: /usr/share/zorva/dico.txt" ]] ||
+  fail "the package does not own /usr/share/zorva/dico.txt"
+[[ $(stat -c %a /usr/share/zorva/dico.txt) == 644 ]] || fail "/usr/share/zorva/dico.txt is not 0644"
+play "zorvaci$$a" "$word" || fail "the first player could not add $word"
+[[ "$(stat -c '%U %a' "$first")" == "zorvaci$$a 644" ]] || fail "first list: $(stat -c '%U %a' "$first")"
+grep -q ",${word^^}," /usr/share/zorva/dico.txt && fail "the shipped list took the player's word"
+echo "dpkg -i, a player who is not root adds $word to $first: ok"
+
+dpkg -i "$deb" > /dev/null
+grep -q ",${word^^}," "$first" || fail "$word lost by a reinstall"
+echo "reinstall keeps the player's word: ok"
+
+play "zorvaci$$b" || fail "the second player's game did not start"
+cmp -s "$second" /usr/share/zorva/dico.txt || fail "the second player's list is not the shipped list"
+grep -q ",${word^^}," "$second" && fail "the second player sees the first one's word"
+echo "a second player has a list of their own, without $word: ok"
+
+dpkg -r zorva > /dev/null
+grep -q ",${word^^}," "$first" || fail "$word lost by the package's removal"
+[[ ! -e /usr/share/zorva/dico.txt ]] || fail "dpkg -r left the shipped list"
+echo "dpkg -r keeps the players' lists: ok"
 echo "1 passed, 0 failed"

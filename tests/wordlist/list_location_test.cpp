@@ -59,9 +59,11 @@ void placeProgram(const std::filesystem::path& path)
                   std::filesystem::perms::others_exec);
 }
 
-// locateList run by a user who owns nothing here: for root, whom no mode bit stops, the child
-// process gives its rights up first (nobody).
-ListLocation locateAsOtherUser(const std::filesystem::path& executable, const ListEnvironment& env)
+// locateList run in a child process whose current folder is cwd, so that a path taken relative
+// to it lands there. With dropRights, by a user who owns nothing here: for root, whom no mode bit
+// stops, the child gives its rights up first (nobody).
+ListLocation locateInChild(const std::filesystem::path& executable, const ListEnvironment& env,
+                           const std::filesystem::path& cwd, bool dropRights)
 {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
@@ -69,13 +71,15 @@ ListLocation locateAsOtherUser(const std::filesystem::path& executable, const Li
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeFds[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        if (dropRights && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(2);
+        if (::chdir(cwd.c_str()) != 0)
+            ::_exit(3);
         const ListLocation where = locateList(executable, env);
         const std::string reply = where.read.string() + '\n' + where.write.string() + '\n';
         const bool ok =
             ::write(pipeFds[1], reply.data(), reply.size()) == static_cast<ssize_t>(reply.size());
-        ::_exit(ok ? 0 : 3);
+        ::_exit(ok ? 0 : 4);
     }
     ::close(pipeFds[1]);
     std::string reply;
@@ -188,14 +192,11 @@ TEST_P(ListLocationTable, PicksTheListInUse)
         break;
     }
 
-    ListLocation where;
-    if (c.home == Home::ReadOnly) {
+    if (c.home == Home::ReadOnly)
         std::filesystem::permissions(path("home"), std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::remove);
-        where = locateAsOtherUser(started, env);
-    } else {
-        where = locateList(started, env);
-    }
+    std::filesystem::create_directories(path("cwd"));
+    const ListLocation where = locateInChild(started, env, path("cwd"), c.home == Home::ReadOnly);
 
     const auto expected = [&](Where w) {
         switch (w) {
@@ -229,8 +230,7 @@ TEST_P(ListLocationTable, PicksTheListInUse)
     if (c.layout == Layout::Installed) {
         EXPECT_EQ(readFile(path("usr/share/zorva/dico.txt")), kShippedBytes);
     }
-    EXPECT_FALSE(std::filesystem::exists("zorva-relative-xdg"));
-    EXPECT_FALSE(std::filesystem::exists(path("home/zorva-relative-xdg")));
+    EXPECT_TRUE(std::filesystem::is_empty(path("cwd")));
 }
 
 using enum Layout;

@@ -134,8 +134,14 @@ DRIVE
 chmod 755 "$homes/drive.sh"
 
 play() { # user [word]
+  # xvfb-run -a takes the first display number without a lock file from -n on: starting at a
+  # number of our own keeps clear of servers that other jobs on this machine start meanwhile.
+  # -noreset: the server must not restart when the last client leaves (an xdotool poll) while
+  # the game is still connecting.
   timeout 120 runuser -u "$1" -- env -i HOME="$homes/$1" XDG_DATA_HOME= \
-    XDG_RUNTIME_DIR="$homes/$1/runtime" PATH=/usr/bin:/bin LANG=C.UTF-8 xvfb-run -a "$homes/drive.sh" "${2:-}"
+    XDG_RUNTIME_DIR="$homes/$1/runtime" PATH=/usr/bin:/bin LANG=C.UTF-8 \
+    xvfb-run -a -n $((100 + RANDOM % 800)) -s "-noreset -screen 0 1280x1024x24" \
+    "$homes/drive.sh" "${2:-}"
 }
 
 word=ornithorynque

@@ -94,6 +94,7 @@ add_user() { # name: a player with a home of their own in $homes
 cat > "$homes/drive.sh" << 'DRIVE'
 #!/usr/bin/env bash
 set -euo pipefail
+umask 022 # the usual one, whatever this job runs with: the player's list is then 0644
 word=${1:-}
 list="$HOME/.local/share/zorva/dico.txt"
 fail() { echo "FAILED: $*" >&2; exit 1; }

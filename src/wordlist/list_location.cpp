@@ -150,7 +150,7 @@ void syncFolder(const std::filesystem::path& folder)
 ListEnvironment ListEnvironment::current()
 {
     ListEnvironment env;
-    if (const char* home = std::getenv("HOME"); home && *home) {
+    if (const char* home = std::getenv("HOME"); home && *home == '/') {
         env.home = home;
     } else {
         std::array<char, 4096> buffer{};

@@ -20,8 +20,8 @@ struct ListLocation {
 struct ListEnvironment {
     std::optional<std::string> home;        // $HOME
     std::optional<std::string> xdgDataHome; // $XDG_DATA_HOME
-    /// This process's environment; when $HOME is unset or empty, the home folder of the
-    /// password database's entry for the real user.
+    /// This process's environment; when $HOME is unset, empty or not absolute, the home folder
+    /// of the password database's entry for the real user.
     static ListEnvironment current();
 };
 

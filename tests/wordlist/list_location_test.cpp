@@ -342,16 +342,26 @@ TEST(ListLocation, ProgramReplacedWhileRunningStillFindsItsList)
     EXPECT_EQ(where.write, real / "game" / "dico.txt");
 }
 
+// Without a usable $HOME (unset, empty or relative: the current folder plays no part), the
+// player's home comes from the password database.
 TEST(ListLocation, EnvironmentFallsBackToThePasswordEntryForHome)
 {
     const char* savedHome = std::getenv("HOME");
     const std::string home = savedHome ? savedHome : "";
-    ::unsetenv("HOME");
-    const ListEnvironment env = ListEnvironment::current();
+    std::vector<std::optional<std::string>> seen;
+    for (const char* value : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+        if (value)
+            ::setenv("HOME", value, 1);
+        else
+            ::unsetenv("HOME");
+        seen.push_back(ListEnvironment::current().home);
+    }
     if (savedHome)
         ::setenv("HOME", home.c_str(), 1);
-    ASSERT_TRUE(env.home.has_value());
-    EXPECT_TRUE(std::filesystem::path(*env.home).is_absolute()) << *env.home;
+    for (const auto& found : seen) {
+        ASSERT_TRUE(found.has_value());
+        EXPECT_TRUE(std::filesystem::path(*found).is_absolute()) << *found;
+    }
 }
 
 } // namespace

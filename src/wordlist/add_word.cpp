@@ -3,6 +3,7 @@
 #include "display/messages.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zorva {
 namespace {
@@ -40,17 +41,26 @@ std::optional<std::string> withWordAdded(std::string text, std::string_view word
     if (findWordSlot(text, word) != std::string_view::npos)
         return std::nullopt;
     // Most lines are full: only those holding ",," are looked at closely.
-    if (text.find(",,") != std::string::npos) {
-        const auto reachable = reachableSlots(text);
+    const auto emptyPair = [&text](std::size_t from) {
+        const void* found = ::memmem(text.data() + from, text.size() - from, ",,", 2);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
+                     : std::string::npos;
+    };
+    if (std::size_t pair = emptyPair(0); pair != std::string::npos) {
+        const DrawReach reach = drawReach(text);
         LineReader reader(text);
         for (std::size_t index = 0; const auto line = reader.next(); ++index) {
-            if (reachable[index].none() || line->text.find(",,") == std::string_view::npos)
+            const std::size_t lineEnd = line->start + line->text.size();
+            if (lineEnd < pair)
                 continue;
-            const std::size_t at = emptyReachableSlot(line->text, reachable[index]);
+            const std::size_t at = emptyReachableSlot(line->text, reach.reached(index));
             if (at != std::string_view::npos) {
                 text.insert(line->start + at, word);
                 return text;
             }
+            pair = emptyPair(lineEnd);
+            if (pair == std::string::npos)
+                break;
         }
     }
     std::string line = markerText(nextBlockNumber(text));

@@ -46,7 +46,10 @@ std::filesystem::path folderOf(const std::filesystem::path& file)
 // ".NAME." : what every temporary of the list starts with.
 std::string temporaryPrefix(const std::filesystem::path& realList)
 {
-    return "." + realList.filename().string() + ".";
+    std::string prefix(1, '.');
+    prefix += realList.filename().native();
+    prefix += '.';
+    return prefix;
 }
 
 mode_t currentUmask()

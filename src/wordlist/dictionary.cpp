@@ -338,27 +338,61 @@ std::uint64_t DrawReach::numbersReaching(std::size_t line, int slotIndex) const
     return count;
 }
 
-DrawReach drawReach(std::string_view joinedText, std::int32_t slotCount)
-{
-    DrawReach reach;
-    const std::int64_t lastNumber = std::int64_t{slotCount} + 9;
-    const std::int64_t lastDecade = lastNumber / 10;
-    std::unordered_set<std::int64_t> decadesSeen;
-    std::int64_t reachedByOwnMarker[kSlotsPerLine] = {}; // numbers reaching a line, by last digit
+namespace {
 
+// What the draw needs to know of each line, from one pass over the text.
+struct Markers {
+    std::vector<std::int64_t> decades; // per line: d for a marker " <10d>", else 0
+    std::optional<std::size_t> lastMarkedLine;
+    std::int32_t lastNumber = 0; // the slot count the text gives
+};
+
+Markers markersOf(std::string_view joinedText)
+{
+    Markers markers;
     LineReader reader(joinedText);
     for (std::size_t index = 0; const auto line = reader.next(); ++index) {
-        reach.byOwnMarker.emplace_back();
-        if (!carriesMarker(line->text))
+        if (!carriesMarker(line->text)) {
+            markers.decades.push_back(0);
             continue;
-        reach.lastMarkedLine = index;
-        const std::int64_t decade = decadeOfMarker(markerOf(line->text).value_or(""));
+        }
+        markers.lastMarkedLine = index;
+        markers.lastNumber = markerNumber(line->text);
+        markers.decades.push_back(decadeOfMarker(markerOf(line->text).value_or("")));
+    }
+    return markers;
+}
+
+DrawReach reachOf(const Markers& markers, std::int32_t slotCount)
+{
+    DrawReach reach;
+    reach.byOwnMarker.resize(markers.decades.size());
+    reach.lastMarkedLine = markers.lastMarkedLine;
+    const std::int64_t lastNumber = std::int64_t{slotCount} + 9;
+    const std::int64_t lastDecade = lastNumber / 10;
+    // The decades whose line was found: one bit each when there are no more decades than lines
+    // (any list whose markers follow each other), a set otherwise.
+    const bool dense = lastDecade <= static_cast<std::int64_t>(markers.decades.size());
+    std::vector<bool> seenBits(
+        dense ? static_cast<std::size_t>(std::max<std::int64_t>(lastDecade, 0)) + 1 : 0);
+    std::unordered_set<std::int64_t> seenSet;
+    const auto firstOfDecade = [&](std::int64_t decade) {
+        if (!dense)
+            return seenSet.insert(decade).second;
+        auto bit = seenBits[static_cast<std::size_t>(decade)];
+        const bool first = !bit;
+        bit = true;
+        return first;
+    };
+    std::int64_t reachedByOwnMarker[kSlotsPerLine] = {}; // numbers reaching a line, by last digit
+    for (std::size_t index = 0; index < markers.decades.size(); ++index) {
+        const std::int64_t decade = markers.decades[index];
         // Only the first line of a marker is ever found.
-        if (decade < 1 || decade > lastDecade || !decadesSeen.insert(decade).second)
+        if (decade < 1 || decade > lastDecade || !firstOfDecade(decade))
             continue;
         const std::int64_t top = std::min(lastNumber, decade * 10 + 9);
         for (std::int64_t number = decade * 10; number <= top; ++number) {
-            reach.byOwnMarker.back().set(static_cast<std::size_t>(slotIndexOfNumber(number)));
+            reach.byOwnMarker[index].set(static_cast<std::size_t>(slotIndexOfNumber(number)));
             ++reachedByOwnMarker[number % 10];
         }
     }
@@ -373,20 +407,41 @@ DrawReach drawReach(std::string_view joinedText, std::int32_t slotCount)
     return reach;
 }
 
-std::vector<std::bitset<kSlotsPerLine>> reachableSlots(std::string_view joinedText)
+} // namespace
+
+std::bitset<kSlotsPerLine> DrawReach::reached(std::size_t line) const
 {
-    const DrawReach reach = drawReach(joinedText, slotCountOf(joinedText));
-    std::vector<std::bitset<kSlotsPerLine>> slots = reach.byOwnMarker;
-    if (reach.lastMarkedLine) {
-        for (int k = 0; k < kSlotsPerLine; ++k) {
-            if (reach.byMissingMarker[static_cast<std::size_t>(k)] > 0)
-                slots[*reach.lastMarkedLine].set(static_cast<std::size_t>(k));
+    std::bitset<kSlotsPerLine> slots = byOwnMarker[line];
+    if (lastMarkedLine == line) {
+        for (std::size_t k = 0; k < byMissingMarker.size(); ++k) {
+            if (byMissingMarker[k] > 0)
+                slots.set(k);
         }
     }
+    return slots;
+}
+
+DrawReach drawReach(std::string_view joinedText, std::int32_t slotCount)
+{
+    return reachOf(markersOf(joinedText), slotCount);
+}
+
+DrawReach drawReach(std::string_view joinedText)
+{
+    const Markers markers = markersOf(joinedText);
+    return reachOf(markers, markers.lastNumber);
+}
+
+std::vector<std::bitset<kSlotsPerLine>> reachableSlots(std::string_view joinedText)
+{
+    const DrawReach reach = drawReach(joinedText);
+    std::vector<std::bitset<kSlotsPerLine>> slots;
+    slots.reserve(reach.byOwnMarker.size());
     LineReader reader(joinedText);
     for (std::size_t index = 0; const auto line = reader.next(); ++index) {
-        if (slots[index].any())
-            slots[index] &= existingSlots(line->text);
+        slots.push_back(reach.reached(index));
+        if (slots.back().any())
+            slots.back() &= existingSlots(line->text);
     }
     return slots;
 }

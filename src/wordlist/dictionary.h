@@ -111,9 +111,14 @@ struct DrawReach {
     std::array<std::uint64_t, kSlotsPerLine> byMissingMarker{};
 
     std::uint64_t numbersReaching(std::size_t line, int slotIndex) const;
+    /// The slots of a line that some number reaches, whether the line has them or not.
+    std::bitset<kSlotsPerLine> reached(std::size_t line) const;
 };
 
+/// The reach of the draw numbers 10 to slotCount + 9 over the lines of a joined text.
 DrawReach drawReach(std::string_view joinedText, std::int32_t slotCount);
+/// The same with the text's own slot count (see slotCountOf).
+DrawReach drawReach(std::string_view joinedText);
 
 /// Slots (index 0..9 for slots 1..10) that some draw number from 10 to slotCount + 9 reaches,
 /// one entry per line of the joined text, in file order. Only slots that the line has (bounded by

@@ -1,7 +1,7 @@
-// Costs of the operations that touch the word list, each beside a plain read (or read and
-// atomic copy) of the same file in the same run.
-#include "game/new_game.h"
+// Costs of the operations that touch the word list, each beside a plain read (or a plain read
+// and atomic replacement, without the lock) of the same file in the same run.
 #include "display/null_display.h"
+#include "game/new_game.h"
 #include "wordlist/add_word.h"
 #include "wordlist/delete_word.h"
 
@@ -28,27 +28,46 @@ std::string wordNumber(std::int64_t n)
     return word + "MOT";
 }
 
-// A full dictionary of this many words, made once per size.
-const std::filesystem::path& dictionaryOf(std::int64_t words)
-{
-    static std::map<std::int64_t, std::filesystem::path> made;
-    auto& path = made[words];
-    if (path.empty()) {
-        const auto folder =
-            std::filesystem::temp_directory_path() /
-            ("zorva-bench-" + std::to_string(::getpid()) + "-" + std::to_string(words));
-        std::filesystem::create_directories(folder);
-        path = folder / "dico.txt";
-        std::ofstream out(path, std::ios::binary);
-        for (std::int64_t line = 0; line * 10 < words; ++line) {
-            out << markerText(10 * (line + 1)) << ',';
-            for (int k = 0; k < 10; ++k)
-                out << wordNumber(line * 10 + k) << ',';
-            out << "\r\n";
+// The lists made by this run, one folder per size, removed when the run ends.
+class Lists {
+public:
+    Lists() = default;
+    Lists(const Lists&) = delete;
+    Lists& operator=(const Lists&) = delete;
+    ~Lists()
+    {
+        for (const auto& [words, path] : m_made) {
+            std::error_code ec;
+            std::filesystem::remove_all(path.parent_path(), ec);
         }
     }
-    return path;
-}
+
+    // A full dictionary of this many words.
+    const std::filesystem::path& of(std::int64_t words)
+    {
+        auto& path = m_made[words];
+        if (path.empty()) {
+            std::string pattern =
+                (std::filesystem::temp_directory_path() / "zorva-bench-XXXXXX").string();
+            if (!::mkdtemp(pattern.data()))
+                throw std::runtime_error("mkdtemp failed");
+            path = std::filesystem::path(pattern) / "dico.txt";
+            std::ofstream out(path, std::ios::binary);
+            for (std::int64_t line = 0; line * 10 < words; ++line) {
+                out << markerText(10 * (line + 1)) << ',';
+                for (int k = 0; k < 10; ++k)
+                    out << wordNumber(line * 10 + k) << ',';
+                out << "\r\n";
+            }
+        }
+        return path;
+    }
+
+private:
+    std::map<std::int64_t, std::filesystem::path> m_made;
+};
+
+Lists lists;
 
 std::string readWhole(const std::filesystem::path& path)
 {
@@ -67,38 +86,21 @@ std::string readWhole(const std::filesystem::path& path)
 // The file read once, sequentially, into memory: what any reader that keeps the text pays.
 void BM_BaselineRead(benchmark::State& state)
 {
-    const auto& path = dictionaryOf(state.range(0));
+    const auto& path = lists.of(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(readWhole(path));
 }
 
-// A floor below which nothing that looks at the bytes can go: every byte copied once out of the
-// page cache into one reused buffer, looked at by nobody.
-void BM_BaselineStreamFloor(benchmark::State& state)
-{
-    const auto& path = dictionaryOf(state.range(0));
-    std::vector<char> buffer(65536);
-    for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        std::size_t total = 0;
-        for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
-            total += static_cast<std::size_t>(n);
-        ::close(fd);
-        benchmark::DoNotOptimize(total);
-        benchmark::DoNotOptimize(buffer.data());
-    }
-}
-
 void BM_SlotCountRefresh(benchmark::State& state)
 {
-    const Dictionary dictionary(dictionaryOf(state.range(0)));
+    const Dictionary dictionary(lists.of(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(dictionary.slotCount());
 }
 
 void BM_NewGame(benchmark::State& state)
 {
-    const Dictionary dictionary(dictionaryOf(state.range(0)));
+    const Dictionary dictionary(lists.of(state.range(0)));
     const std::int32_t slotCount = dictionary.slotCount();
     SystemRandom random;
     NullDisplay display;
@@ -107,29 +109,58 @@ void BM_NewGame(benchmark::State& state)
         benchmark::DoNotOptimize(newGame(game, display, dictionary, slotCount, random));
 }
 
-// The same file read, and written back whole through a temporary, fsync and rename.
-void BM_BaselineReadAndReplace(benchmark::State& state)
+// The same file read, written whole to a temporary beside it, fsynced, renamed over it, and the
+// folder fsynced: a rewrite with no lock, no leftovers to look for and no change.
+void BM_BaselineRewrite(benchmark::State& state)
 {
-    const auto& path = dictionaryOf(state.range(0));
+    const auto& path = lists.of(state.range(0));
+    const auto temporary = path.parent_path() / ".dico.txt.baseline";
     for (auto _ : state) {
         const std::string bytes = readWhole(path);
-        benchmark::DoNotOptimize(replaceFileAtomically(path, bytes));
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        ok = ::fsync(fd) == 0 && ok;
+        ::close(fd);
+        ok = ::rename(temporary.c_str(), path.c_str()) == 0 && ok;
+        const int folder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+        ::fsync(folder);
+        ::close(folder);
+        if (!ok)
+            state.SkipWithError("baseline rewrite failed");
     }
 }
 
-// Each iteration adds a word and deletes it again, so the file keeps its size; the figure is
-// for the pair, to be held against two baselines.
-void BM_AddThenDelete(benchmark::State& state)
+constexpr std::string_view kNewWord = "NOUVEAUMOT";
+
+// One locked add per iteration; the word is deleted again outside the timing, so the file keeps
+// its size.
+void BM_Add(benchmark::State& state)
 {
-    const Dictionary dictionary(dictionaryOf(state.range(0)));
+    const Dictionary dictionary(lists.of(state.range(0)));
     NullDisplay display;
-    display.answer = "NOUVEAUMOT";
+    display.answer = kNewWord;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(addWord(dictionary, display));
-        benchmark::DoNotOptimize(deleteWord(dictionary, display));
+        if (addWord(dictionary, display) != CommandOutcome::Changed)
+            state.SkipWithError("the add failed");
+        state.PauseTiming();
+        deleteWord(dictionary, display);
+        state.ResumeTiming();
     }
-    if (display.messages != 0)
-        state.SkipWithError("a command was refused");
+}
+
+// One locked delete per iteration, of a word added outside the timing.
+void BM_Delete(benchmark::State& state)
+{
+    const Dictionary dictionary(lists.of(state.range(0)));
+    NullDisplay display;
+    display.answer = kNewWord;
+    for (auto _ : state) {
+        state.PauseTiming();
+        addWord(dictionary, display);
+        state.ResumeTiming();
+        if (deleteWord(dictionary, display) != CommandOutcome::Changed)
+            state.SkipWithError("the delete failed");
+    }
 }
 
 void sizes(benchmark::internal::Benchmark* b)
@@ -138,11 +169,11 @@ void sizes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_BaselineRead)->Apply(sizes);
-BENCHMARK(BM_BaselineStreamFloor)->Apply(sizes);
 BENCHMARK(BM_SlotCountRefresh)->Apply(sizes);
 BENCHMARK(BM_NewGame)->Apply(sizes);
-BENCHMARK(BM_BaselineReadAndReplace)->Apply(sizes);
-BENCHMARK(BM_AddThenDelete)->Apply(sizes);
+BENCHMARK(BM_BaselineRewrite)->Apply(sizes);
+BENCHMARK(BM_Add)->Apply(sizes);
+BENCHMARK(BM_Delete)->Apply(sizes);
 
 } // namespace
 

@@ -1,11 +1,13 @@
 // Arbitrary file bytes and an arbitrary word of A to Z: adding puts the word in exactly one more
-// slot and changes nothing else; deleting empties exactly one slot or changes nothing.
+// slot, one that a draw reaches, and changes nothing else; deleting empties exactly one slot or
+// changes nothing.
 #include "fuzz_support.h"
 #include "wordlist/add_word.h"
 #include "wordlist/delete_word.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -26,6 +28,66 @@ std::size_t slotsHolding(const std::vector<std::string>& lines, std::string_view
         }
     }
     return count;
+}
+
+// The slot count and the slots the draw numbers 10 to slotCount + 9 reach, worked out here number
+// by number from the draw's rules (no code of the list's), for small slot counts.
+struct Reach {
+    std::int64_t slotCount = 0;
+    std::vector<std::vector<bool>> slots; // per line, slots 1 to 10 at 0 to 9
+};
+
+bool marked(const std::string& line)
+{
+    return line.size() >= 2 && line[0] == ' ' && line[1] >= '0' && line[1] <= '9';
+}
+
+std::optional<Reach> reachByNumbers(const std::vector<std::string>& lines)
+{
+    Reach reach;
+    std::optional<std::size_t> last;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (marked(lines[i]))
+            last = i;
+    }
+    reach.slots.assign(lines.size(), std::vector<bool>(10, false));
+    if (!last)
+        return reach;
+    const std::string& lastLine = lines[*last];
+    const auto comma = lastLine.find(',');
+    if (comma == std::string::npos)
+        return reach;
+    std::size_t i = 1;
+    while (i < comma && lastLine[i] >= '0' && lastLine[i] <= '9') {
+        reach.slotCount = reach.slotCount * 10 + (lastLine[i] - '0');
+        if (reach.slotCount > 5000)
+            return std::nullopt;
+        ++i;
+    }
+    for (std::int64_t number = 10; number <= reach.slotCount + 9; ++number) {
+        const std::string wanted = " " + std::to_string(number / 10 * 10);
+        std::size_t line = *last;
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+            if (lines[j].substr(0, lines[j].find(',')) == wanted &&
+                lines[j].find(',') != lines[j].npos) {
+                line = j;
+                break;
+            }
+        }
+        reach.slots[line][static_cast<std::size_t>(number % 10 == 0 ? 9 : number % 10 - 1)] = true;
+    }
+    return reach;
+}
+
+// Where slot k (0 to 9) of a line starts, just after its comma, when the line has that slot.
+std::optional<std::size_t> slotStart(const std::string& line, std::size_t k)
+{
+    std::size_t comma = line.find(',');
+    for (std::size_t i = 0; i < k && comma != std::string::npos; ++i)
+        comma = line.find(',', comma + 1);
+    if (comma == std::string::npos || line.find(',', comma + 1) == std::string::npos)
+        return std::nullopt;
+    return comma + 1;
 }
 
 bool onlyFileCharacters(std::string_view text)
@@ -56,9 +118,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NullDisplay display;
     display.answer = word;
 
-    // Adding: the word goes between the first two adjacent commas of the file, or on a new
-    // block line at the end; every other line stays as it was.
+    // Adding: the word goes into the first empty slot that a draw reaches, in file order, or on
+    // a new block line at the end; every other line stays as it was.
     auto lines = splitLines(bytes);
+    // What a rewrite keeps: leading empty lines vanish.
+    lines.erase(lines.begin(), std::find_if(lines.begin(), lines.end(),
+                                            [](const std::string& l) { return !l.empty(); }));
+    const auto reach = reachByNumbers(lines);
     const std::size_t held = slotsHolding(lines, word);
     const CommandOutcome added = addWord(dictionary, display);
     const std::string afterAdd = fuzz::readBytes(file);
@@ -67,12 +133,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ZORVA_CHECK(afterAdd == bytes);
     } else {
         ZORVA_CHECK(added == CommandOutcome::Changed);
-        const auto empty = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-            return l.find(",,") != l.npos;
-        });
-        if (empty != lines.end()) {
-            empty->insert(empty->find(",,") + 1, word);
+        bool placed = false;
+        if (reach) {
+            for (std::size_t i = 0; i < lines.size() && !placed; ++i) {
+                for (std::size_t k = 0; k < 10 && !placed; ++k) {
+                    const auto start = slotStart(lines[i], k);
+                    if (reach->slots[i][k] && start && lines[i][*start] == ',') {
+                        lines[i].insert(*start, word);
+                        placed = true;
+                    }
+                }
+            }
         } else {
+            // A slot count too large to enumerate: the first empty reachable slot by the list's
+            // own reckoning.
+            const auto reachable = reachableSlots(joinLines(lines));
+            for (std::size_t i = 0; i < lines.size() && !placed; ++i) {
+                for (std::size_t k = 0; k < 10 && !placed; ++k) {
+                    const auto start = slotStart(lines[i], k);
+                    if (reachable[i][k] && start && lines[i][*start] == ',') {
+                        lines[i].insert(*start, word);
+                        placed = true;
+                    }
+                }
+            }
+        }
+        if (!placed) {
             const auto added = splitLines(afterAdd);
             ZORVA_CHECK(!added.empty());
             const std::string& block = added.back();
@@ -87,6 +173,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         ZORVA_CHECK(afterAdd == joinLines(lines) + "\r\n");
         ZORVA_CHECK(slotsHolding(splitLines(afterAdd), word) == held + 1);
+        // Some draw number reaches the word.
+        const auto after = splitLines(afterAdd);
+        const auto afterReach = reachByNumbers(after);
+        const auto reachable = reachableSlots(joinedText(afterAdd));
+        bool reached = false;
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            for (std::size_t k = 0; k < 10; ++k) {
+                const bool byNumbers = afterReach ? bool(afterReach->slots[i][k]) : reachable[i][k];
+                reached = reached || (byNumbers && slotOf(after[i], int(k) + 1) == word);
+            }
+        }
+        ZORVA_CHECK(reached);
     }
 
     // Deleting: the first slot holding the word is emptied, nothing else changes.

@@ -33,7 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto lines = splitLines(bytes);
     const std::int32_t slotCount = dictionary.slotCount();
-    ZORVA_CHECK(slotCount == (lines.empty() ? 0 : slotCountOfLastLine(lines.back())));
+    // The number of the last line that starts with a space and a digit.
+    std::int32_t lastMarked = 0;
+    for (const auto& line : lines) {
+        if (line.size() >= 2 && line[0] == ' ' && line[1] >= '0' && line[1] <= '9')
+            lastMarked =
+                leadingNumber(line.substr(0, line.find(',') == line.npos ? 0 : line.find(',')));
+    }
+    ZORVA_CHECK(slotCount == lastMarked);
 
     NullDisplay display;
     GameState game;

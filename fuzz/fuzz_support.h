@@ -3,6 +3,7 @@
 
 #include "display/null_display.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +18,13 @@ inline const std::filesystem::path& scratchFile()
             (std::filesystem::temp_directory_path() / "zorva-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             std::abort();
-        return std::filesystem::path(pattern) / "dico.txt";
+        // The folder goes when the fuzzer ends normally (libFuzzer leaves through exit()).
+        static const std::filesystem::path folder = pattern;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        });
+        return folder / "dico.txt";
     }();
     return path;
 }

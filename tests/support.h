@@ -2,8 +2,8 @@
 // a scripted random source and a display that records what the player would see and hear.
 #pragma once
 
-#include "game/random_source.h"
 #include "display/display_operations.h"
+#include "game/random_source.h"
 
 #include <array>
 #include <deque>
@@ -13,16 +13,18 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace zorva::testing {
 
 class TempDir {
 public:
-    TempDir()
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    /// A folder under root (a memory file system, for tests that write much).
+    explicit TempDir(const std::filesystem::path& root)
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zorva-test-XXXXXX").string();
+        std::string pattern = (root / "zorva-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         m_path = pattern;
@@ -55,6 +57,15 @@ inline std::string readFile(const std::filesystem::path& path)
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+/// Where tests that write many megabytes put their files: memory, where there is some.
+inline std::filesystem::path bigFilesRoot()
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0)
+        return "/dev/shm";
+    return std::filesystem::temp_directory_path();
 }
 
 /// The files in a folder, by name.

@@ -3,72 +3,65 @@
 #include "display/messages.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zorva {
 namespace {
 
-bool startsWithNumber(std::string_view text)
+// Where the first empty slot of a line that is also reachable starts (just after its first
+// comma), or npos.
+std::size_t emptyReachableSlot(std::string_view line, std::bitset<kSlotsPerLine> reachable)
 {
-    const auto first = text.find_first_not_of(' ');
-    return first != std::string_view::npos && text[first] >= '0' && text[first] <= '9';
-}
-
-std::optional<std::int64_t> markerNumberOf(std::string_view line)
-{
-    const auto marker = markerOf(line);
-    if (!marker || !startsWithNumber(*marker))
-        return std::nullopt;
-    return leadingNumber(*marker);
-}
-
-// Where the first ",," of the text starts, or npos. Most of a list is full slots, so this looks
-// at a block of bytes at a time (a loop the compiler turns into vector compares) and only
-// searches closely in the block that holds one.
-std::size_t findEmptySlot(std::string_view text)
-{
-    constexpr std::size_t kBlock = 32;
-    std::size_t i = 0;
-    for (; i + kBlock < text.size(); i += kBlock) {
-        const char* block = text.data() + i;
-        unsigned char pair = 0;
-        for (std::size_t j = 0; j < kBlock; ++j)
-            pair |= static_cast<unsigned char>((block[j] == ',') & (block[j + 1] == ','));
-        if (pair)
-            break;
+    std::size_t comma = line.find(',');
+    for (int k = 0; k < kSlotsPerLine && comma != std::string_view::npos; ++k) {
+        const std::size_t next = line.find(',', comma + 1);
+        if (next == comma + 1 && reachable[static_cast<std::size_t>(k)])
+            return next;
+        comma = next;
     }
-    return text.find(",,", i);
+    return std::string_view::npos;
 }
 
 } // namespace
 
 std::int64_t nextBlockNumber(std::string_view text)
 {
-    if (text.empty())
-        return 10;
-    const auto lastStart = text.rfind('\n');
-    if (const auto last = markerNumberOf(text.substr(lastStart == text.npos ? 0 : lastStart + 1)))
-        return *last + 10;
-    std::optional<std::int64_t> largest;
-    for (std::size_t start = 0;;) {
-        const auto end = text.find("\r\n", start);
-        if (const auto number = markerNumberOf(text.substr(start, end - start)))
-            largest = std::max(largest.value_or(*number), *number);
-        if (end == text.npos)
-            break;
-        start = end + 2;
+    std::int64_t largest = 0;
+    LineReader reader(text);
+    while (const auto line = reader.next()) {
+        if (carriesMarker(line->text))
+            largest = std::max<std::int64_t>(largest, markerNumber(line->text));
     }
-    return largest ? *largest + 10 : 10;
+    return largest + 10;
 }
 
 std::optional<std::string> withWordAdded(std::string text, std::string_view word)
 {
-    // Neither a slot nor an empty slot ",," can span a line end, so the whole text is searched
-    // at once: the first match in the text is the first in file order.
+    // A slot cannot span a line end, so the whole text is searched at once.
     if (findWordSlot(text, word) != std::string_view::npos)
         return std::nullopt;
-    if (const auto emptySlot = findEmptySlot(text); emptySlot != std::string_view::npos) {
-        text.insert(emptySlot + 1, word);
-        return text;
+    // Most lines are full: only those holding ",," are looked at closely.
+    const auto emptyPair = [&text](std::size_t from) {
+        const void* found = ::memmem(text.data() + from, text.size() - from, ",,", 2);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
+                     : std::string::npos;
+    };
+    if (std::size_t pair = emptyPair(0); pair != std::string::npos) {
+        const DrawReach reach = drawReach(text);
+        LineReader reader(text);
+        for (std::size_t index = 0; const auto line = reader.next(); ++index) {
+            const std::size_t lineEnd = line->start + line->text.size();
+            if (lineEnd < pair)
+                continue;
+            const std::size_t at = emptyReachableSlot(line->text, reach.reached(index));
+            if (at != std::string_view::npos) {
+                text.insert(line->start + at, word);
+                return text;
+            }
+            pair = emptyPair(lineEnd);
+            if (pair == std::string::npos)
+                break;
+        }
     }
     std::string line = markerText(nextBlockNumber(text));
     line += ',';
@@ -82,9 +75,9 @@ std::optional<std::string> withWordAdded(std::string text, std::string_view word
 
 CommandOutcome addWord(const Dictionary& dictionary, DisplayOperations& display)
 {
-    return runWordCommand(dictionary, display,
-                          {messages::kAddCaption, withWordAdded, messages::kAddRefusalTitle,
-                           messages::kAddRefusal});
+    return runWordCommand(
+        dictionary, display,
+        {messages::kAddCaption, withWordAdded, messages::kAddRefusalTitle, messages::kAddRefusal});
 }
 
 } // namespace zorva

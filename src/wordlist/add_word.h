@@ -1,4 +1,5 @@
-// Adding a word: into the first empty slot in file order, or on a new block line at the end.
+// Adding a word: into the first empty slot that a draw reaches, in file order, or on a new block
+// line at the end.
 #pragma once
 
 #include "wordlist/word_commands.h"
@@ -6,16 +7,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zorva {
 
 /// The joined text with the word added, or nothing when a slot already holds it.
 std::optional<std::string> withWordAdded(std::string text, std::string_view word);
 
-/// The marker number of the block line appended to this joined text: ten more than the last
-/// line's, or than the largest marker in the file when the last line has none; 10 for a file
-/// without one.
+/// The marker number of the block line appended to this joined text: ten more than the largest
+/// number of a line that carries a marker; 10 for a text without one.
 std::int64_t nextBlockNumber(std::string_view text);
 
 /// The "&Ajouter" command: asks for a word under the caption "Ajout" and adds it.

@@ -1,25 +1,74 @@
-// Replacing a file's whole content so that a failure or a crash at any moment leaves either the
-// complete old content or the complete new one, never a mix and never a truncated file.
+// The writers' side of the list file: one writer at a time through a lock file that is never
+// renamed, and a replacement that leaves the complete old content or the complete new one, never
+// a mix, whatever fails or whenever the process dies.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace zorva {
 
 /// The steps of a replacement, in order; a fault hook may make any of them fail.
-enum class WriteStep { Create, Write, Sync, Rename };
+enum class WriteStep { Lock, Create, Write, Sync, Rename };
 
-/// Called before each step; returning false makes that step fail as the system would.
+/// Called before each step (Lock: once the lock is held); returning false makes that step fail
+/// as the system would.
 using FaultHook = std::function<bool(WriteStep)>;
+
+/// The system calls whose order and failures matter for durability; tests replace them.
+struct SystemCalls {
+    std::function<int(int fd)> fsync;
+    std::function<int(const char* from, const char* to)> rename;
+    static SystemCalls real();
+};
 
 enum class WriteResult { Written, Failed };
 
-/// Writes content to a temporary file in the target's directory, flushes it to disk and renames
-/// it over the target. A symbolic link is followed: the file it points to is replaced. The
-/// target's permissions are kept. On failure the target is untouched and no temporary is left.
-WriteResult replaceFileAtomically(const std::filesystem::path& target, std::string_view content,
-                                  const FaultHook& faultHook = {});
+/// How long a writer waits for another one before it gives up.
+inline constexpr std::chrono::milliseconds kLockTimeout{5000};
+
+/// The file a path names, links followed; the path itself when it names nothing (yet).
+std::filesystem::path realFile(const std::filesystem::path& path);
+
+/// The lock file of a list: ".NAME.lock" in the list's folder.
+std::filesystem::path lockFileOf(const std::filesystem::path& realList);
+
+/// An exclusive flock on the lock file of a list, held until destruction (or the process's end).
+class WriterLock {
+public:
+    enum class Failure { CannotOpen, TimedOut };
+
+    /// Waits at most timeout for the lock. CannotOpen when the lock file cannot be created or
+    /// opened (a read-only folder), TimedOut when another writer kept it.
+    static std::optional<WriterLock> acquire(const std::filesystem::path& realList,
+                                             std::chrono::milliseconds timeout,
+                                             Failure* failure = nullptr);
+
+    WriterLock(WriterLock&& other) noexcept;
+    WriterLock& operator=(WriterLock&&) = delete;
+    WriterLock(const WriterLock&) = delete;
+    ~WriterLock();
+
+private:
+    explicit WriterLock(int fd) : m_fd(fd) {}
+    int m_fd;
+};
+
+/// Removes what a writer that died left in the list's folder: regular files named like its
+/// temporaries (".NAME." and six letters or digits). Call only while holding the lock.
+void removeLeftoverTemporaries(const std::filesystem::path& realList);
+
+/// Writes content to a new temporary (".NAME.XXXXXX") in the list's folder, fsyncs it and renames
+/// it over the list, then fsyncs the folder. A list that exists keeps its owner and permissions,
+/// and is not replaced when it is not a regular file or nobody may write it. With create, the
+/// list must not exist: the temporary is linked into place (0644 less the umask), so that a file
+/// made meanwhile is never replaced. On failure the list is untouched and no temporary is left.
+/// Call only while holding the lock.
+WriteResult replaceFileAtomically(const std::filesystem::path& realList, std::string_view content,
+                                  bool create = false, const FaultHook& faultHook = {},
+                                  const SystemCalls& calls = SystemCalls::real());
 
 } // namespace zorva

@@ -1,113 +1,201 @@
-// Reading the dictionary file line by line, from the top or (for the slot count) from the end.
+// Reading the dictionary file (only a regular file, only the size it had when opened), its lines,
+// the slot count, which slots a draw reaches, and the locked update.
 #include "wordlist/dictionary.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <unordered_set>
 
 namespace zorva {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::string_view kCrLf = "\r\n";
 
-bool isLineEnd(char c)
+std::string_view withoutByteOrderMark(std::string_view bytes)
 {
-    return c == '\r' || c == '\n';
+    if (bytes.starts_with(kByteOrderMark))
+        bytes.remove_prefix(kByteOrderMark.size());
+    return bytes;
 }
 
-// Where the first CR or LF at or after from stands, or npos. Lines are long next to a byte:
-// where the processor has SSE2 (every x86-64) sixteen bytes are tested at once.
-std::size_t lineEndIn(std::string_view text, std::size_t from)
+std::size_t find(std::string_view text, char c, std::size_t from)
 {
-    const char* const data = text.data();
-    std::size_t i = from;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= text.size(); i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const int ends =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
-        if (ends != 0)
-            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(ends)));
-    }
-#endif
-    for (; i < text.size(); ++i) {
-        if (isLineEnd(data[i]))
-            return i;
-    }
-    return std::string_view::npos;
+    if (from >= text.size())
+        return std::string_view::npos;
+    const void* found = std::memchr(text.data() + from, c, text.size() - from);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
+                 : std::string_view::npos;
 }
 
-// An open file descriptor, closed on every way out.
-class OpenFile {
+// A list file opened for reading: without blocking (a FIFO), and only when it is a regular file
+// (a device, a directory or a socket is refused).
+class ListFile {
 public:
-    explicit OpenFile(const std::filesystem::path& path)
-        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    enum class State { Open, Missing, Unreadable };
+
+    explicit ListFile(const std::filesystem::path& path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
     {
+        if (m_fd < 0) {
+            m_state = errno == ENOENT ? State::Missing : State::Unreadable;
+            return;
+        }
+        struct stat info {};
+        if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            m_state = State::Unreadable;
+            return;
+        }
+        m_size = static_cast<std::size_t>(info.st_size);
+        m_state = State::Open;
     }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile()
+    ListFile(const ListFile&) = delete;
+    ListFile& operator=(const ListFile&) = delete;
+    ~ListFile()
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    bool isOpen() const { return m_fd >= 0; }
-    int fd() const { return m_fd; }
 
-    // Reads up to size bytes at the current position; -1 on error.
-    ssize_t read(char* buffer, std::size_t size) const
-    {
-        for (;;) {
-            const ssize_t n = ::read(m_fd, buffer, size);
-            if (n >= 0 || errno != EINTR)
-                return n;
-        }
-    }
+    State state() const { return m_state; }
+    /// The size when opened: nothing beyond it is ever read.
+    std::size_t size() const { return m_size; }
 
-    ssize_t readAt(char* buffer, std::size_t size, off_t offset) const
+    /// Bytes [offset, offset + length) of the file; nothing on a read error. Fewer bytes when
+    /// the file shrank meanwhile.
+    std::optional<std::string> read(std::size_t offset, std::size_t length,
+                                    std::size_t room = 0) const
     {
-        for (;;) {
-            const ssize_t n = ::pread(m_fd, buffer, size, offset);
-            if (n >= 0 || errno != EINTR)
-                return n;
+        std::string bytes;
+        bytes.reserve(length + room);
+        bytes.resize(length);
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t n = ::pread(m_fd, bytes.data() + done, length - done,
+                                      static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return std::nullopt;
+            if (n == 0)
+                break;
+            done += static_cast<std::size_t>(n);
         }
+        bytes.resize(done);
+        return bytes;
     }
 
 private:
     int m_fd;
+    State m_state = State::Unreadable;
+    std::size_t m_size = 0;
 };
+
+struct FileBytes {
+    ListFile::State state;
+    std::string bytes;
+};
+
+// Room for a word, a new block line and the final CR LF, so that a command never copies the
+// text to grow it.
+constexpr std::size_t kRoom = 64;
+
+FileBytes readWhole(const std::filesystem::path& path)
+{
+    ListFile file(path);
+    if (file.state() != ListFile::State::Open)
+        return {file.state(), {}};
+    auto bytes = file.read(0, file.size(), kRoom);
+    if (!bytes)
+        return {ListFile::State::Unreadable, {}};
+    return {ListFile::State::Open, std::move(*bytes)};
+}
+
+// The decade d of a marker " <10d>" written as the draw writes it, or 0 for any other marker.
+std::int64_t decadeOfMarker(std::string_view marker)
+{
+    if (marker.size() < 3 || marker.size() > 12 || marker[0] != ' ' || marker[1] < '1' ||
+        marker[1] > '9' || marker.back() != '0')
+        return 0;
+    std::int64_t value = 0;
+    for (const char c : marker.substr(1)) {
+        if (c < '0' || c > '9')
+            return 0;
+        value = value * 10 + (c - '0');
+    }
+    return value / 10;
+}
+
+int slotIndexOfNumber(std::int64_t number)
+{
+    const int units = static_cast<int>(number % 10);
+    return units == 0 ? kSlotsPerLine - 1 : units - 1;
+}
+
+// How many numbers from first to last end in the digit units.
+std::int64_t countEndingIn(std::int64_t first, std::int64_t last, int units)
+{
+    if (last < first)
+        return 0;
+    const auto upTo = [units](std::int64_t n) { return n < units ? 0 : (n - units) / 10 + 1; };
+    return upTo(last) - upTo(first - 1);
+}
+
+// The slots a line has: slot k exists when the line holds at least k + 1 commas.
+std::bitset<kSlotsPerLine> existingSlots(std::string_view line)
+{
+    std::bitset<kSlotsPerLine> slots;
+    std::size_t comma = line.find(',');
+    for (int k = 0; k < kSlotsPerLine && comma != std::string_view::npos; ++k) {
+        comma = line.find(',', comma + 1);
+        if (comma != std::string_view::npos)
+            slots.set(static_cast<std::size_t>(k));
+    }
+    return slots;
+}
 
 } // namespace
 
+LineReader::LineReader(std::string_view text)
+    : m_text(text), m_nextCr(find(text, '\r', 0)), m_nextLf(find(text, '\n', 0))
+{
+}
+
+std::optional<Line> LineReader::next()
+{
+    if (m_pos >= m_text.size())
+        return std::nullopt;
+    // Each byte is searched for once: the next CR and the next LF are kept until passed.
+    if (m_nextCr != std::string_view::npos && m_nextCr < m_pos)
+        m_nextCr = find(m_text, '\r', m_pos);
+    if (m_nextLf != std::string_view::npos && m_nextLf < m_pos)
+        m_nextLf = find(m_text, '\n', m_pos);
+    Line line;
+    line.start = m_pos;
+    const std::size_t end = std::min(m_nextCr, m_nextLf);
+    if (end == std::string_view::npos) {
+        line.text = m_text.substr(m_pos);
+        m_pos = m_text.size();
+        return line;
+    }
+    const std::size_t endLength = (end == m_nextCr && m_nextLf == end + 1) ? 2 : 1;
+    line.text = m_text.substr(m_pos, end - m_pos);
+    line.end = m_text.substr(end, endLength);
+    m_pos = end + endLength;
+    return line;
+}
+
 std::vector<std::string> splitLines(std::string_view bytes)
 {
-    if (bytes.starts_with(kByteOrderMark))
-        bytes.remove_prefix(kByteOrderMark.size());
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = lineEndIn(bytes, start);
-        if (end == std::string_view::npos)
-            end = bytes.size();
-        lines.emplace_back(bytes.substr(start, end - start));
-        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
-            bytes[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
+    LineReader reader(withoutByteOrderMark(bytes));
+    while (const auto line = reader.next())
+        lines.emplace_back(line->text);
     return lines;
 }
 
@@ -120,49 +208,34 @@ std::string joinLines(const std::vector<std::string>& lines)
     buffer.reserve(size);
     for (const auto& line : lines) {
         if (!buffer.empty())
-            buffer += "\r\n";
+            buffer += kCrLf;
         buffer += line;
     }
     return buffer;
 }
 
-namespace {
-
-// True when joining the lines of these bytes and ending them with CR LF gives the bytes back:
-// no byte-order mark, no empty line first, and every line end a CR LF, one of them last.
-bool isJoinedWithFinalCrLf(std::string_view bytes)
-{
-    if (!bytes.ends_with("\r\n") || bytes.starts_with(kByteOrderMark) || isLineEnd(bytes[0]))
-        return false;
-    // A byte is a CR exactly when the next one is an LF. Tested a block at a time with no early
-    // exit, which the compiler turns into vector compares.
-    constexpr std::size_t kBlock = 64;
-    const char* const p = bytes.data();
-    const std::size_t pairs = bytes.size() - 1;
-    std::size_t i = 0;
-    for (; i + kBlock <= pairs; i += kBlock) {
-        const char* const block = p + i;
-        unsigned char mismatch = 0;
-        for (std::size_t j = 0; j < kBlock; ++j)
-            mismatch |= static_cast<unsigned char>((block[j] == '\r') ^ (block[j + 1] == '\n'));
-        if (mismatch)
-            return false;
-    }
-    unsigned char mismatch = 0;
-    for (; i < pairs; ++i)
-        mismatch |= static_cast<unsigned char>((p[i] == '\r') ^ (p[i + 1] == '\n'));
-    return mismatch == 0;
-}
-
-} // namespace
-
 std::string joinedText(std::string bytes)
 {
-    if (isJoinedWithFinalCrLf(bytes)) {
-        bytes.resize(bytes.size() - 2);
+    // Already joined with a final CR LF (no byte-order mark, no empty line first, CR LF after
+    // every line): kept as it is.
+    const std::string_view text = withoutByteOrderMark(bytes);
+    bool joined = text.size() == bytes.size();
+    LineReader check(text);
+    for (auto line = check.next(); joined && line; line = check.next())
+        joined = line->end == kCrLf && !(line->start == 0 && line->text.empty());
+    if (joined && !bytes.empty()) {
+        bytes.resize(bytes.size() - kCrLf.size());
         return bytes;
     }
-    return joinLines(splitLines(bytes));
+    std::string buffer;
+    buffer.reserve(bytes.size() + kRoom);
+    LineReader reader(text);
+    while (const auto line = reader.next()) {
+        if (!buffer.empty())
+            buffer += kCrLf;
+        buffer += line->text;
+    }
+    return buffer;
 }
 
 std::optional<std::string_view> markerOf(std::string_view line)
@@ -171,6 +244,17 @@ std::optional<std::string_view> markerOf(std::string_view line)
     if (comma == std::string_view::npos)
         return std::nullopt;
     return line.substr(0, comma);
+}
+
+bool carriesMarker(std::string_view line)
+{
+    return line.size() >= 2 && line[0] == ' ' && line[1] >= '0' && line[1] <= '9';
+}
+
+std::int32_t markerNumber(std::string_view line)
+{
+    const auto marker = markerOf(line);
+    return marker ? leadingNumber(*marker) : 0;
 }
 
 std::int32_t leadingNumber(std::string_view text)
@@ -194,10 +278,15 @@ std::string markerText(std::int64_t blockNumber)
     return text;
 }
 
-std::int32_t slotCountOfLastLine(std::string_view line)
+std::int32_t slotCountOf(std::string_view joinedText)
 {
-    const auto marker = markerOf(line);
-    return marker ? leadingNumber(*marker) : 0;
+    std::optional<std::string_view> lastMarked;
+    LineReader reader(joinedText);
+    while (const auto line = reader.next()) {
+        if (carriesMarker(line->text))
+            lastMarked = line->text;
+    }
+    return lastMarked ? markerNumber(*lastMarked) : 0;
 }
 
 std::string_view slotOf(std::string_view line, int k)
@@ -218,7 +307,153 @@ bool isBlank(std::string_view slot)
     return std::all_of(slot.begin(), slot.end(), [](char c) { return c == ' '; });
 }
 
-Dictionary::Dictionary(std::filesystem::path path) : m_path(std::move(path)) {}
+SlotAddress addressOf(std::int64_t slotNumber)
+{
+    std::string text = markerText(slotNumber);
+    text.back() = '0';
+    return {std::move(text), slotIndexOfNumber(slotNumber) + 1};
+}
+
+std::optional<std::string_view> lineReachedBy(std::string_view joinedText, std::int64_t slotNumber)
+{
+    const std::string wanted = addressOf(slotNumber).wantedMarker;
+    std::optional<std::string_view> lastMarked;
+    LineReader reader(joinedText);
+    while (const auto line = reader.next()) {
+        if (!carriesMarker(line->text))
+            continue;
+        if (markerOf(line->text) == std::optional<std::string_view>(wanted))
+            return line->text;
+        lastMarked = line->text;
+    }
+    return lastMarked;
+}
+
+std::uint64_t DrawReach::numbersReaching(std::size_t line, int slotIndex) const
+{
+    const auto index = static_cast<std::size_t>(slotIndex);
+    std::uint64_t count = byOwnMarker[line][index] ? 1 : 0;
+    if (lastMarkedLine == line)
+        count += byMissingMarker[index];
+    return count;
+}
+
+namespace {
+
+// What the draw needs to know of each line, from one pass over the text.
+struct Markers {
+    std::vector<std::int64_t> decades; // per line: d for a marker " <10d>", else 0
+    std::optional<std::size_t> lastMarkedLine;
+    std::int32_t lastNumber = 0; // the slot count the text gives
+};
+
+Markers markersOf(std::string_view joinedText)
+{
+    Markers markers;
+    LineReader reader(joinedText);
+    for (std::size_t index = 0; const auto line = reader.next(); ++index) {
+        if (!carriesMarker(line->text)) {
+            markers.decades.push_back(0);
+            continue;
+        }
+        markers.lastMarkedLine = index;
+        markers.lastNumber = markerNumber(line->text);
+        markers.decades.push_back(decadeOfMarker(markerOf(line->text).value_or("")));
+    }
+    return markers;
+}
+
+DrawReach reachOf(const Markers& markers, std::int32_t slotCount)
+{
+    DrawReach reach;
+    reach.byOwnMarker.resize(markers.decades.size());
+    reach.lastMarkedLine = markers.lastMarkedLine;
+    const std::int64_t lastNumber = std::int64_t{slotCount} + 9;
+    const std::int64_t lastDecade = lastNumber / 10;
+    // The decades whose line was found: one bit each when there are no more decades than lines
+    // (any list whose markers follow each other), a set otherwise.
+    const bool dense = lastDecade <= static_cast<std::int64_t>(markers.decades.size());
+    std::vector<bool> seenBits(
+        dense ? static_cast<std::size_t>(std::max<std::int64_t>(lastDecade, 0)) + 1 : 0);
+    std::unordered_set<std::int64_t> seenSet;
+    const auto firstOfDecade = [&](std::int64_t decade) {
+        if (!dense)
+            return seenSet.insert(decade).second;
+        auto bit = seenBits[static_cast<std::size_t>(decade)];
+        const bool first = !bit;
+        bit = true;
+        return first;
+    };
+    std::int64_t reachedByOwnMarker[kSlotsPerLine] = {}; // numbers reaching a line, by last digit
+    for (std::size_t index = 0; index < markers.decades.size(); ++index) {
+        const std::int64_t decade = markers.decades[index];
+        // Only the first line of a marker is ever found.
+        if (decade < 1 || decade > lastDecade || !firstOfDecade(decade))
+            continue;
+        const std::int64_t top = std::min(lastNumber, decade * 10 + 9);
+        for (std::int64_t number = decade * 10; number <= top; ++number) {
+            reach.byOwnMarker[index].set(static_cast<std::size_t>(slotIndexOfNumber(number)));
+            ++reachedByOwnMarker[number % 10];
+        }
+    }
+    if (reach.lastMarkedLine) {
+        for (int units = 0; units < 10; ++units) {
+            const std::int64_t missing =
+                countEndingIn(10, lastNumber, units) - reachedByOwnMarker[units];
+            reach.byMissingMarker[static_cast<std::size_t>(slotIndexOfNumber(units))] =
+                static_cast<std::uint64_t>(missing);
+        }
+    }
+    return reach;
+}
+
+} // namespace
+
+std::bitset<kSlotsPerLine> DrawReach::reached(std::size_t line) const
+{
+    std::bitset<kSlotsPerLine> slots = byOwnMarker[line];
+    if (lastMarkedLine == line) {
+        for (std::size_t k = 0; k < byMissingMarker.size(); ++k) {
+            if (byMissingMarker[k] > 0)
+                slots.set(k);
+        }
+    }
+    return slots;
+}
+
+DrawReach drawReach(std::string_view joinedText, std::int32_t slotCount)
+{
+    return reachOf(markersOf(joinedText), slotCount);
+}
+
+DrawReach drawReach(std::string_view joinedText)
+{
+    const Markers markers = markersOf(joinedText);
+    return reachOf(markers, markers.lastNumber);
+}
+
+std::vector<std::bitset<kSlotsPerLine>> reachableSlots(std::string_view joinedText)
+{
+    const DrawReach reach = drawReach(joinedText);
+    std::vector<std::bitset<kSlotsPerLine>> slots;
+    slots.reserve(reach.byOwnMarker.size());
+    LineReader reader(joinedText);
+    for (std::size_t index = 0; const auto line = reader.next(); ++index) {
+        slots.push_back(reach.reached(index));
+        if (slots.back().any())
+            slots.back() &= existingSlots(line->text);
+    }
+    return slots;
+}
+
+Dictionary::Dictionary(std::filesystem::path path)
+    : m_locate([path = std::move(path)] {
+          return ListLocation{path, path};
+      })
+{
+}
+
+Dictionary::Dictionary(std::function<ListLocation()> locate) : m_locate(std::move(locate)) {}
 
 std::filesystem::path Dictionary::pathBeside(const std::filesystem::path& executable)
 {
@@ -229,156 +464,103 @@ std::filesystem::path Dictionary::pathBeside(const std::filesystem::path& execut
     return real.parent_path() / kDictionaryFileName;
 }
 
+ListLocation Dictionary::location() const
+{
+    return m_locate();
+}
+
 std::int32_t Dictionary::slotCount() const
 {
-    OpenFile file(m_path);
-    if (!file.isOpen())
+    ListFile file(location().read);
+    if (file.state() != ListFile::State::Open)
         return 0;
-    struct stat info {};
-    if (::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
-        return 0;
-    std::array<char, 4096> buffer{};
-
-    // Where the last line ends: a line end at the very end closes it and opens no other line.
-    off_t lineEnd = info.st_size;
-    {
-        const auto step = static_cast<std::size_t>(std::min<off_t>(lineEnd, 2));
-        if (file.readAt(buffer.data(), step, lineEnd - static_cast<off_t>(step)) !=
-            static_cast<ssize_t>(step))
+    // Only the last marked line matters: read a window at the end, and a larger one while it
+    // holds no whole marked line. The first line of a window may be cut, so it is skipped unless
+    // the window starts the file.
+    for (std::size_t window = 4096;; window *= 4) {
+        const std::size_t offset = file.size() > window ? file.size() - window : 0;
+        const auto bytes = file.read(offset, file.size() - offset);
+        if (!bytes)
             return 0;
-        const std::string_view last(buffer.data(), step);
-        if (last == "\r\n")
-            lineEnd -= 2;
-        else if (isLineEnd(last.back()))
-            lineEnd -= 1;
-    }
-
-    // Where it starts: just after the line end before it, searched backwards chunk by chunk.
-    off_t lineStart = 0;
-    for (off_t pos = lineEnd; pos > 0;) {
-        const auto step = static_cast<std::size_t>(std::min<off_t>(pos, buffer.size()));
-        pos -= static_cast<off_t>(step);
-        if (file.readAt(buffer.data(), step, pos) != static_cast<ssize_t>(step))
-            return 0;
-        const std::string_view chunk(buffer.data(), step);
-        const auto found = chunk.find_last_of("\r\n");
-        if (found != std::string_view::npos) {
-            lineStart = pos + static_cast<off_t>(found) + 1;
-            break;
+        std::string_view text = *bytes;
+        if (offset == 0)
+            text = withoutByteOrderMark(text);
+        std::optional<std::int32_t> count;
+        LineReader reader(text);
+        for (bool first = true; const auto line = reader.next(); first = false) {
+            if ((offset == 0 || !first) && carriesMarker(line->text))
+                count = markerNumber(line->text);
         }
-    }
-
-    // Only the marker matters: read forwards up to the first comma.
-    std::string marker;
-    for (off_t pos = lineStart; pos < lineEnd;) {
-        const auto step = static_cast<std::size_t>(std::min<off_t>(lineEnd - pos, buffer.size()));
-        if (file.readAt(buffer.data(), step, pos) != static_cast<ssize_t>(step))
+        if (count)
+            return *count;
+        if (offset == 0)
             return 0;
-        const std::string_view chunk(buffer.data(), step);
-        const auto comma = chunk.find(',');
-        marker.append(chunk.substr(0, comma));
-        if (comma != std::string_view::npos) {
-            std::string_view text = marker;
-            if (lineStart == 0 && text.starts_with(kByteOrderMark))
-                text.remove_prefix(kByteOrderMark.size());
-            return leadingNumber(text);
-        }
-        pos += static_cast<off_t>(step);
     }
-    return 0; // no comma in the last line
 }
 
 bool Dictionary::scan(const std::function<bool(std::string_view line)>& visit) const
 {
     ++m_readPasses;
-    OpenFile file(m_path);
-    if (!file.isOpen())
+    const FileBytes file = readWhole(location().read);
+    if (file.state != ListFile::State::Open)
         return false;
-
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
-    std::string carry;     // a line begun in an earlier chunk
-    bool lineOpen = false; // carry holds the start of a line not yet ended
-    bool skipLf = false;   // the previous chunk ended on a CR: an LF that follows belongs to it
-    bool atStart = true;
-    for (;;) {
-        const ssize_t n = file.read(buffer.get(), kChunk);
-        if (n < 0)
-            return false;
-        if (n == 0)
+    LineReader reader(withoutByteOrderMark(file.bytes));
+    while (const auto line = reader.next()) {
+        if (!visit(line->text))
             break;
-        std::string_view chunk(buffer.get(), static_cast<std::size_t>(n));
-        if (atStart) {
-            atStart = false;
-            // The mark may in theory straddle chunks only for absurdly small chunks.
-            if (chunk.starts_with(kByteOrderMark))
-                chunk.remove_prefix(kByteOrderMark.size());
-        }
-        if (skipLf && !chunk.empty() && chunk.front() == '\n')
-            chunk.remove_prefix(1);
-        skipLf = false;
-        std::size_t start = 0;
-        while (start < chunk.size()) {
-            const std::size_t end = lineEndIn(chunk, start);
-            if (end == std::string_view::npos) {
-                carry.append(chunk.substr(start));
-                lineOpen = true;
-                break;
-            }
-            std::string_view line = chunk.substr(start, end - start);
-            if (lineOpen) {
-                carry.append(line);
-                line = carry;
-            }
-            if (!visit(line))
-                return true;
-            carry.clear();
-            lineOpen = false;
-            std::size_t next = end + 1;
-            if (chunk[end] == '\r') {
-                if (next < chunk.size()) {
-                    if (chunk[next] == '\n')
-                        ++next;
-                } else {
-                    skipLf = true;
-                }
-            }
-            start = next;
-        }
     }
-    if (lineOpen)
-        visit(carry);
     return true;
 }
 
 std::optional<std::string> Dictionary::readText() const
 {
     ++m_readPasses;
-    OpenFile file(m_path);
-    if (!file.isOpen())
+    FileBytes file = readWhole(location().read);
+    if (file.state != ListFile::State::Open)
         return std::nullopt;
-    // Reserved from the file's size, with room for a word, a new block line and the final
-    // CR LF, so that a command never copies the text to grow it.
-    constexpr std::size_t kRoom = 64;
-    std::string bytes;
-    struct stat info {};
-    if (::fstat(file.fd(), &info) == 0 && info.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(info.st_size) + kRoom);
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
-    for (;;) {
-        const ssize_t n = file.read(buffer.get(), kChunk);
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        bytes.append(buffer.get(), static_cast<std::size_t>(n));
-    }
-    return joinedText(std::move(bytes));
+    return joinedText(std::move(file.bytes));
 }
 
-WriteResult Dictionary::rewrite(std::string text) const
+UpdateResult Dictionary::update(const std::function<bool(std::string& text)>& change,
+                                std::optional<std::string_view> initialText) const
 {
-    text += "\r\n";
-    return replaceFileAtomically(m_path, text, m_faultHook);
+    const ListLocation where = location();
+    const std::filesystem::path list = realFile(where.write);
+
+    WriterLock::Failure failure{};
+    auto lock = WriterLock::acquire(list, m_lockTimeout, &failure);
+    if (lock && m_faultHook && !m_faultHook(WriteStep::Lock))
+        return UpdateResult::Unwritable;
+    if (!lock && failure == WriterLock::Failure::TimedOut)
+        return UpdateResult::Unwritable;
+    // Without a lock (a folder where no lock file can be made) the list is still read, so that
+    // a refused word is told as such; nothing can be written there anyway.
+    if (lock)
+        removeLeftoverTemporaries(list);
+
+    ++m_readPasses;
+    FileBytes file = readWhole(list);
+    bool create = false;
+    if (file.state == ListFile::State::Missing && initialText) {
+        file = {ListFile::State::Open, std::string(*initialText)};
+        create = true;
+    } else if (file.state == ListFile::State::Missing && where.read != where.write) {
+        ++m_readPasses;
+        file = readWhole(where.read);
+        create = true;
+    }
+    if (file.state != ListFile::State::Open)
+        return UpdateResult::Unreadable;
+
+    std::string text = joinedText(std::move(file.bytes));
+    if (!change(text))
+        return UpdateResult::Unchanged;
+    if (!lock)
+        return UpdateResult::Unwritable;
+    text += kCrLf;
+    return replaceFileAtomically(list, text, create, m_faultHook, m_calls) == WriteResult::Written
+               ? UpdateResult::Written
+               : UpdateResult::Unwritable;
 }
 
 } // namespace zorva

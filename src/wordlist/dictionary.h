@@ -1,9 +1,13 @@
 // The dictionary file "dico.txt": its lines, its block lines and word slots, the slot count,
-// and the one way the file is written back. Only this folder touches the file.
+// which slots a draw reaches, and the one way the file is changed. Only this folder touches the
+// file.
 #pragma once
 
 #include "wordlist/atomic_file.h"
 
+#include <array>
+#include <bitset>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -15,14 +19,36 @@
 
 namespace zorva {
 
-/// Name of the word list, kept beside the program.
+/// Name of the word list.
 inline constexpr std::string_view kDictionaryFileName = "dico.txt";
 
 /// Slots on one block line.
 inline constexpr int kSlotsPerLine = 10;
 
-/// Splits file bytes into lines. CR LF, a lone LF and a lone CR each end a line; a line end at
-/// the very end starts no further line; a UTF-8 byte-order mark at the start is skipped.
+/// One line of a text: its bytes without the line end, where it starts, and what ended it
+/// ("\r\n", "\n", "\r", or nothing for a last line without one).
+struct Line {
+    std::string_view text;
+    std::size_t start = 0;
+    std::string_view end;
+};
+
+/// Reads a text line by line. CR LF, a lone LF and a lone CR each end a line; a line end at the
+/// very end starts no further line. The only place where line ends are recognised.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text);
+    /// The next line, or nothing after the last one.
+    std::optional<Line> next();
+
+private:
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+    std::size_t m_nextCr; // the first CR at or after m_pos (npos: none left)
+    std::size_t m_nextLf; // the first LF at or after m_pos
+};
+
+/// Splits file bytes into lines (see LineReader); a UTF-8 byte-order mark at the start is skipped.
 std::vector<std::string> splitLines(std::string_view bytes);
 
 /// Joins lines for a rewrite: CR LF between two lines; empty lines before the first non-empty
@@ -30,13 +56,18 @@ std::vector<std::string> splitLines(std::string_view bytes);
 std::string joinLines(const std::vector<std::string>& lines);
 
 /// What a rewrite keeps of these file bytes, less the CR LF it puts after the last line: the
-/// lines joined by joinLines. Bytes already in that form (CR LF line ends only, one after the
-/// last line, no byte-order mark, no empty line first) are kept as they are, unsplit. The word
+/// lines joined by joinLines. Bytes already in that form are kept as they are, unsplit. The word
 /// commands work on this text: a slot, bounded by two commas, never spans a line end.
 std::string joinedText(std::string bytes);
 
 /// The text of a line before its first comma, or nothing when the line has no comma.
 std::optional<std::string_view> markerOf(std::string_view line);
+
+/// True when a line carries a marker: it starts with a space followed by a digit.
+bool carriesMarker(std::string_view line);
+
+/// The number of a marked line: the whole number before its first comma, 0 without a comma.
+std::int32_t markerNumber(std::string_view line);
 
 /// The whole number at the start of a text, after leading spaces; 0 when no digit comes first.
 /// Saturates at INT32_MAX rather than overflowing.
@@ -45,8 +76,9 @@ std::int32_t leadingNumber(std::string_view text);
 /// The marker text of a block number: a space, then its digits (20 gives " 20").
 std::string markerText(std::int64_t blockNumber);
 
-/// The slot count that a line gives as the file's last line: the number before its first comma.
-std::int32_t slotCountOfLastLine(std::string_view line);
+/// The slot count of a joined text: the number of the last line that carries a marker; lines
+/// after it without one are skipped. 0 when no line carries one.
+std::int32_t slotCountOf(std::string_view joinedText);
 
 /// Slot k (1 to 10) of a line: the text between its k-th and (k+1)-th commas. Empty when the line
 /// has too few commas.
@@ -55,42 +87,104 @@ std::string_view slotOf(std::string_view line, int k);
 /// True for an empty slot or one holding spaces only.
 bool isBlank(std::string_view slot);
 
-/// The dictionary file at a fixed path. Every operation opens the file, reads or writes it and
-/// closes it again; nothing of the list is kept between operations.
+/// The line and slot that a drawn number reaches: the first line whose marker is the number's
+/// text with its last digit turned to 0, and the slot of its last digit (0 meaning slot 10).
+/// Numbers whose marker no line carries reach the last line that carries a marker.
+struct SlotAddress {
+    std::string wantedMarker;
+    int slot = 0;
+};
+
+SlotAddress addressOf(std::int64_t slotNumber);
+
+/// The line of the joined text that a drawn number reaches (see SlotAddress), or nothing when no
+/// line carries a marker.
+std::optional<std::string_view> lineReachedBy(std::string_view joinedText, std::int64_t slotNumber);
+
+/// How many of the draw numbers 10 to slotCount + 9 reach each slot of each line.
+struct DrawReach {
+    /// Per line in file order: the slots (index 0..9) that numbers of the line's own marker reach.
+    std::vector<std::bitset<kSlotsPerLine>> byOwnMarker;
+    /// The last line that carries a marker, which the numbers of every missing marker reach.
+    std::optional<std::size_t> lastMarkedLine;
+    /// How many such numbers reach each slot of that line.
+    std::array<std::uint64_t, kSlotsPerLine> byMissingMarker{};
+
+    std::uint64_t numbersReaching(std::size_t line, int slotIndex) const;
+    /// The slots of a line that some number reaches, whether the line has them or not.
+    std::bitset<kSlotsPerLine> reached(std::size_t line) const;
+};
+
+/// The reach of the draw numbers 10 to slotCount + 9 over the lines of a joined text.
+DrawReach drawReach(std::string_view joinedText, std::int32_t slotCount);
+/// The same with the text's own slot count (see slotCountOf).
+DrawReach drawReach(std::string_view joinedText);
+
+/// Slots (index 0..9 for slots 1..10) that some draw number from 10 to slotCount + 9 reaches,
+/// one entry per line of the joined text, in file order. Only slots that the line has (bounded by
+/// two commas) are set.
+std::vector<std::bitset<kSlotsPerLine>> reachableSlots(std::string_view joinedText);
+
+/// Which file a list operation reads and which it writes. They differ only when the player's
+/// own list could not be created: the shipped list is then read, and writes name the player's.
+struct ListLocation {
+    std::filesystem::path read;
+    std::filesystem::path write;
+};
+
+enum class UpdateResult { Unchanged, Written, Unreadable, Unwritable };
+
+/// The dictionary file. Every operation opens the file, reads or writes it and closes it again;
+/// nothing of the list is kept between operations. Readers take no lock and read only a regular
+/// file, never more than the size it had when opened; writers hold the writers' lock.
 class Dictionary {
 public:
+    /// One fixed file: read == write.
     explicit Dictionary(std::filesystem::path path);
+    /// The file chosen afresh on every operation.
+    explicit Dictionary(std::function<ListLocation()> locate);
 
     /// The file beside a program: the directory of its executable, links resolved, + "dico.txt".
     static std::filesystem::path pathBeside(const std::filesystem::path& executable);
 
-    const std::filesystem::path& path() const noexcept { return m_path; }
+    /// What the next operation uses.
+    ListLocation location() const;
 
-    /// The slot count: the number in the last line's marker, read from the end of the file only.
-    /// 0 when the file has no line or cannot be read.
+    /// The slot count (see slotCountOf), read from the end of the file. 0, silently, when the
+    /// file cannot be read or is not a regular file.
     std::int32_t slotCount() const;
 
     /// Calls visit for each line from the top until it returns false. False when the file cannot
-    /// be opened or read.
+    /// be read.
     bool scan(const std::function<bool(std::string_view line)>& visit) const;
 
     /// The whole file as joined text (see joinedText), or nothing when it cannot be read.
     std::optional<std::string> readText() const;
 
-    /// Writes joined text back with one CR LF after it, replacing the file whole.
-    WriteResult rewrite(std::string text) const;
+    /// Holds the writers' lock (waits at most 5 s), reads the joined text, lets change edit it,
+    /// and when change returns true writes it back before letting the lock go. When the file
+    /// does not exist and initialText is given, the text starts as initialText and the write
+    /// creates the file (0644 less the umask).
+    UpdateResult update(const std::function<bool(std::string& text)>& change,
+                        std::optional<std::string_view> initialText = std::nullopt) const;
 
-    /// How many times the file has been opened for reading by this object (for tests that bound
-    /// the work of an operation).
+    /// How many times a list file has been opened for reading by this object (for tests that
+    /// bound the work of an operation).
     std::size_t readPasses() const noexcept { return m_readPasses; }
 
-    /// Lets a test make one step of the next rewrites fail.
+    /// Lets a test make one step of the next writes fail, or stop the process there.
     void setFaultHook(FaultHook hook) { m_faultHook = std::move(hook); }
+    /// Lets a test watch or fail the system calls of a write.
+    void setSystemCalls(SystemCalls calls) { m_calls = std::move(calls); }
+    /// Lets a test wait for the lock a shorter or longer time than the player does.
+    void setLockTimeout(std::chrono::milliseconds timeout) { m_lockTimeout = timeout; }
 
 private:
-    std::filesystem::path m_path;
+    std::function<ListLocation()> m_locate;
     mutable std::size_t m_readPasses = 0;
     FaultHook m_faultHook;
+    SystemCalls m_calls = SystemCalls::real();
+    std::chrono::milliseconds m_lockTimeout = kLockTimeout;
 };
 
 } // namespace zorva

@@ -3,7 +3,7 @@
 #include "display/messages.h"
 
 #include <algorithm>
-#include <string.h>
+#include <cstring>
 
 namespace zorva {
 
@@ -30,27 +30,44 @@ std::size_t findWordSlot(std::string_view text, std::string_view word)
 CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& display,
                               const WordCommand& command)
 {
+    // The dialog is modal: the word is asked for before the lock is taken, and every box is shown
+    // after it has been let go, so that no other copy of the game waits on a player.
     const std::string word = display.askWord(command.caption);
     if (!isStorableWord(word))
         return CommandOutcome::Cancelled;
-    auto text = dictionary.readText();
-    if (!text) {
-        display.showMessage(messages::kGameTitle, messages::unreadable(dictionary.path().string()),
+    bool refused = false;
+    const UpdateResult result = dictionary.update([&](std::string& text) {
+        auto changed = command.change(std::move(text), word);
+        if (!changed) {
+            refused = true;
+            return false;
+        }
+        text = std::move(*changed);
+        return true;
+    });
+    switch (result) {
+    case UpdateResult::Written:
+        return CommandOutcome::Changed;
+    case UpdateResult::Unreadable:
+        display.showMessage(messages::kGameTitle,
+                            messages::unreadable(dictionary.location().read.string()),
                             MessageIcon::Critical);
         return CommandOutcome::Unreadable;
+    case UpdateResult::Unchanged:
+        if (refused) {
+            display.showMessage(command.refusalTitle,
+                                messages::aboutWord(word, command.refusalReason),
+                                MessageIcon::Information);
+            return CommandOutcome::Refused;
+        }
+        return CommandOutcome::Changed;
+    case UpdateResult::Unwritable:
+        break;
     }
-    auto changed = command.change(std::move(*text), word);
-    if (!changed) {
-        display.showMessage(command.refusalTitle, messages::aboutWord(word, command.refusalReason),
-                            MessageIcon::Information);
-        return CommandOutcome::Refused;
-    }
-    if (dictionary.rewrite(std::move(*changed)) != WriteResult::Written) {
-        display.showMessage(messages::kGameTitle, messages::unwritable(dictionary.path().string()),
-                            MessageIcon::Critical);
-        return CommandOutcome::Unwritable;
-    }
-    return CommandOutcome::Changed;
+    display.showMessage(messages::kGameTitle,
+                        messages::unwritable(dictionary.location().write.string()),
+                        MessageIcon::Critical);
+    return CommandOutcome::Unwritable;
 }
 
 } // namespace zorva

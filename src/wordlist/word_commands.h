@@ -1,5 +1,5 @@
 // What the add and delete commands have in common: the word they accept, the dialog, the one
-// read and the one write of the file, and how they end.
+// locked update of the file, and how they end.
 #pragma once
 
 #include "display/display_operations.h"
@@ -38,7 +38,8 @@ struct WordCommand {
     std::string_view refusalReason;
 };
 
-/// Asks for a word, reads the file once, applies the change and writes the file back once.
+/// Asks for a word, then runs one locked update of the file with the change, then tells the
+/// player of a refusal or a failure.
 CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& display,
                               const WordCommand& command);
 

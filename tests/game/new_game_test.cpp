@@ -70,6 +70,39 @@ TEST_F(NewGame, EachDrawReachesItsOwnSlot)
     }
 }
 
+TEST_F(NewGame, TheLineADrawReachesWhateverSurroundsIt)
+{
+    // Value drawn below the slot count, word expected; the slot count is the file's.
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::int32_t slotCount;
+        std::vector<std::pair<std::uint64_t, std::string>> draws;
+    };
+    const std::string two = crlf({blockLine(1), blockLine(2)});
+    const std::vector<Case> cases{
+        // the last line has no line end: its last slot is read whole
+        {"no_final_line_end", two.substr(0, two.size() - 2), 20, {{16, "L2S6"}, {10, "L2S10"}}},
+        // a byte-order mark before the first line: its marker is still " 10"
+        {"byte_order_mark", "\xEF\xBB\xBF" + two, 20, {{3, "L1S3"}, {0, "L1S10"}}},
+        // lines without a marker after the last marked one: the last marked line is the last
+        {"trailing_lines", two + crlf({"", "texte", "  "}), 20, {{15, "L2S5"}, {10, "L2S10"}}},
+        {"missing_marker_then_trailing_lines",
+         crlf({blockLine(1), blockLine(3), "", "20,X,X,X,X,X,X,X,X,X,X,"}),
+         30,
+         {{15, "L3S5"}, {23, "L3S3"}}},
+    };
+    for (const auto& c : cases) {
+        write(c.bytes);
+        ASSERT_EQ(dictionary.slotCount(), c.slotCount) << c.name;
+        for (const auto& [value, word] : c.draws) {
+            ScriptedRandom random{value};
+            ASSERT_EQ(play(random), NewGameOutcome::Started) << c.name;
+            EXPECT_EQ(game.secretWord, word) << c.name << " " << value;
+        }
+    }
+}
+
 TEST_F(NewGame, SetsUpTheGameInProgress)
 {
     write(crlf({" 10,CHEVAL,,,,,,,,,,"}));
@@ -170,9 +203,11 @@ TEST_F(NewGame, AMissingFileIsReportedAndNoGameStarts)
     for (const std::int32_t slotCount : {0, 30}) {
         display.messages.clear();
         EXPECT_EQ(play(random, slotCount), NewGameOutcome::Unreadable);
-        EXPECT_EQ(display.messages, (std::vector<Message>{{"LE JEU DU ZORVA",
-                                                           "Impossible de lire le dictionnaire :\n" + dictionary.path().string() + "\n",
-                                                           MessageIcon::Critical}}));
+        EXPECT_EQ(display.messages,
+                  (std::vector<Message>{{"LE JEU DU ZORVA",
+                                         "Impossible de lire le dictionnaire :\n" +
+                                             dictionary.location().read.string() + "\n",
+                                         MessageIcon::Critical}}));
         EXPECT_TRUE(display.newGameEnabled);
         EXPECT_EQ(display.word, "");
     }

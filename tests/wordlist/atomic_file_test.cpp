@@ -1,9 +1,12 @@
-// Writing the word list back: the bytes, and what a failure at each step leaves behind.
+// Writing the word list back: one writer at a time, the bytes, the order of the system calls,
+// and what a failure at each step leaves behind.
 #include "support.h"
 #include "wordlist/atomic_file.h"
 #include "wordlist/dictionary.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zorva {
 namespace {
@@ -13,19 +16,46 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
-TEST(Rewrite, EndsWithOneCrLfAndLeavesNoOtherFile)
+const std::vector<std::string> kListAndLock{".dico.txt.lock", "dico.txt"};
+
+// An update that puts these bytes in place of the text.
+UpdateResult put(const Dictionary& dictionary, std::string text)
+{
+    return dictionary.update([&](std::string& old) {
+        old = text;
+        return true;
+    });
+}
+
+TEST(Update, EndsWithOneCrLfAndLeavesOnlyTheLockBeside)
 {
     TempDir dir;
     writeFile(dir / "dico.txt", "\r\n 10,A,\n");
     Dictionary dictionary(dir / "dico.txt");
-    ASSERT_EQ(dictionary.rewrite(" 10,A,\r\n 20,,"), WriteResult::Written);
+    std::string seen;
+    ASSERT_EQ(dictionary.update([&](std::string& text) {
+        seen = text;
+        text += "\r\n 20,,";
+        return true;
+    }),
+              UpdateResult::Written);
+    EXPECT_EQ(seen, " 10,A,");
     EXPECT_EQ(readFile(dir / "dico.txt"), " 10,A,\r\n 20,,\r\n");
-    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"dico.txt"});
+    EXPECT_EQ(filesIn(dir.path()), kListAndLock);
+
+    // A change that declines writes nothing.
+    writeFile(dir / "dico.txt", " 10,A,\n");
+    EXPECT_EQ(dictionary.update([](std::string& text) {
+        text = "x";
+        return false;
+    }),
+              UpdateResult::Unchanged);
+    EXPECT_EQ(readFile(dir / "dico.txt"), " 10,A,\n");
 }
 
 std::string stepName(const ::testing::TestParamInfo<WriteStep>& info)
 {
-    constexpr const char* kNames[] = {"create", "write", "sync", "rename"};
+    constexpr const char* kNames[] = {"lock", "create", "write", "sync", "rename"};
     return kNames[static_cast<int>(info.param)];
 }
 
@@ -38,60 +68,221 @@ TEST_P(FailingStep, LeavesTheOldBytesAndNoTemporary)
     writeFile(dir / "dico.txt", old);
     Dictionary dictionary(dir / "dico.txt");
     dictionary.setFaultHook([](WriteStep step) { return step != GetParam(); });
-    EXPECT_EQ(dictionary.rewrite(" 10,CHIEN,,,,,,,,,,"), WriteResult::Failed);
+    EXPECT_EQ(put(dictionary, " 10,CHIEN,,,,,,,,,,"), UpdateResult::Unwritable);
     EXPECT_EQ(readFile(dir / "dico.txt"), old);
-    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"dico.txt"});
+    EXPECT_EQ(filesIn(dir.path()), kListAndLock);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, FailingStep,
-                         ::testing::Values(WriteStep::Create, WriteStep::Write, WriteStep::Sync,
-                                           WriteStep::Rename),
+                         ::testing::Values(WriteStep::Lock, WriteStep::Create, WriteStep::Write,
+                                           WriteStep::Sync, WriteStep::Rename),
                          stepName);
 
-TEST(Rewrite, KeepsPermissionsAndReplacesTheFileALinkPointsTo)
+// What a path open as a file descriptor names.
+std::string nameOf(int fd)
 {
-    TempDir dir;
-    std::filesystem::create_directory(dir / "real");
-    writeFile(dir / "real" / "dico.txt", " 10,A,\r\n");
-    ::chmod((dir / "real" / "dico.txt").c_str(), 0640);
-    std::filesystem::create_symlink(dir / "real" / "dico.txt", dir / "dico.txt");
-
-    ASSERT_EQ(replaceFileAtomically(dir / "dico.txt", " 10,B,\r\n"), WriteResult::Written);
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "dico.txt"));
-    EXPECT_EQ(readFile(dir / "real" / "dico.txt"), " 10,B,\r\n");
-    struct stat info {};
-    ASSERT_EQ(::stat((dir / "real" / "dico.txt").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(filesIn(dir / "real"), std::vector<std::string>{"dico.txt"});
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
 }
 
-TEST(Rewrite, AStaleTemporaryFromACrashIsReusedNotKept)
+TEST(Update, TheTemporaryIsSyncedBeforeTheRenameAndTheFolderAfter)
 {
     TempDir dir;
     writeFile(dir / "dico.txt", " 10,A,\r\n");
-    writeFile(dir / ".dico.txt.tmp", std::string(100000, 'x'));
-    ASSERT_EQ(replaceFileAtomically(dir / "dico.txt", " 10,B,\r\n"), WriteResult::Written);
+    Dictionary dictionary(dir / "dico.txt");
+    std::vector<std::string> calls;
+    std::string temporary;
+    const SystemCalls real = SystemCalls::real();
+    dictionary.setSystemCalls({[&](int fd) {
+                                   calls.push_back("fsync " + nameOf(fd));
+                                   return real.fsync(fd);
+                               },
+                               [&](const char* from, const char* to) {
+                                   temporary = from;
+                                   // The temporary holds the whole new list before it takes the
+                                   // list's name.
+                                   EXPECT_EQ(readFile(from), " 10,B,\r\n");
+                                   calls.push_back(std::string("rename ") + to);
+                                   return real.rename(from, to);
+                               }});
+    ASSERT_EQ(put(dictionary, " 10,B,"), UpdateResult::Written);
+    const std::string folder = std::filesystem::canonical(dir.path()).string();
+    ASSERT_FALSE(temporary.empty());
+    EXPECT_EQ(std::filesystem::path(temporary).parent_path(), folder);
+    EXPECT_TRUE(std::filesystem::path(temporary).filename().string().starts_with(".dico.txt."));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"fsync " + temporary, "rename " + folder + "/dico.txt",
+                                        "fsync " + folder}));
     EXPECT_EQ(readFile(dir / "dico.txt"), " 10,B,\r\n");
-    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"dico.txt"});
 }
 
-TEST(Rewrite, AReadOnlyFileIsNotReplaced)
+TEST(Update, ARealRenameOrSyncFailureIsReportedAndLeavesTheOldList)
+{
+    struct Case {
+        const char* name;
+        bool failSync;
+        int error;
+    };
+    for (const Case c : {Case{"rename_eio", false, EIO}, Case{"rename_exdev", false, EXDEV},
+                         Case{"fsync_eio", true, EIO}}) {
+        TempDir dir;
+        writeFile(dir / "dico.txt", " 10,A,\r\n");
+        Dictionary dictionary(dir / "dico.txt");
+        const SystemCalls real = SystemCalls::real();
+        dictionary.setSystemCalls({[&](int fd) {
+                                       if (!c.failSync)
+                                           return real.fsync(fd);
+                                       errno = c.error;
+                                       return -1;
+                                   },
+                                   [&](const char*, const char*) {
+                                       errno = c.error;
+                                       return -1;
+                                   }});
+        EXPECT_EQ(put(dictionary, " 10,B,"), UpdateResult::Unwritable) << c.name;
+        EXPECT_EQ(readFile(dir / "dico.txt"), " 10,A,\r\n") << c.name;
+        EXPECT_EQ(filesIn(dir.path()), kListAndLock) << c.name;
+    }
+}
+
+TEST(Update, TheLockAndTemporariesLiveBesideTheRealListUnderItsName)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "real");
+    writeFile(dir / "real" / "mots.txt", " 10,A,\r\n");
+    ::chmod((dir / "real" / "mots.txt").c_str(), 0640);
+    std::filesystem::create_symlink(dir / "real" / "mots.txt", dir / "dico.txt");
+
+    ASSERT_EQ(put(Dictionary(dir / "dico.txt"), " 10,B,"), UpdateResult::Written);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "dico.txt"));
+    EXPECT_EQ(readFile(dir / "real" / "mots.txt"), " 10,B,\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "real" / "mots.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(filesIn(dir / "real"), (std::vector<std::string>{".mots.txt.lock", "mots.txt"}));
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"dico.txt", "real"}));
+}
+
+TEST(Update, LeftoversOfACrashGoAndNothingElse)
+{
+    TempDir dir;
+    writeFile(dir / "dico.txt", " 10,A,\r\n");
+    // Leftovers: regular files named like a temporary. Kept: anything else.
+    writeFile(dir / ".dico.txt.a1B2c3", std::string(100000, 'x'));
+    writeFile(dir / ".dico.txt.ZZZZZZ", " 10,VIEUX,\r\n");
+    writeFile(dir / ".dico.txt.tmp", "x");
+    writeFile(dir / ".dico.txt.abcdefg", "x");
+    writeFile(dir / ".autre.txt.abcdef", "x");
+    std::filesystem::create_directory(dir / ".dico.txt.dir123");
+    std::filesystem::create_symlink(dir / "dico.txt", dir / ".dico.txt.lnk123");
+    // A reader never takes a leftover for the list.
+    EXPECT_EQ(Dictionary(dir / "dico.txt").readText(), " 10,A,");
+
+    ASSERT_EQ(put(Dictionary(dir / "dico.txt"), " 10,B,"), UpdateResult::Written);
+    EXPECT_EQ(readFile(dir / "dico.txt"), " 10,B,\r\n");
+    EXPECT_EQ(filesIn(dir.path()),
+              (std::vector<std::string>{".autre.txt.abcdef", ".dico.txt.abcdefg",
+                                        ".dico.txt.dir123", ".dico.txt.lnk123", ".dico.txt.lock",
+                                        ".dico.txt.tmp", "dico.txt"}));
+}
+
+TEST(Update, AWriterWaitsForTheLockThenGivesUpChangingNothing)
+{
+    TempDir dir;
+    writeFile(dir / "dico.txt", " 10,A,\r\n");
+    Dictionary dictionary(dir / "dico.txt");
+    dictionary.setLockTimeout(std::chrono::milliseconds(200));
+    bool changed = false;
+    {
+        const auto held = WriterLock::acquire(dir / "dico.txt", std::chrono::milliseconds(0));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(dictionary.update([&](std::string&) { return changed = true; }),
+                  UpdateResult::Unwritable);
+        EXPECT_FALSE(changed);
+        // Readers take no lock.
+        EXPECT_EQ(dictionary.readText(), " 10,A,");
+        EXPECT_EQ(dictionary.slotCount(), 10);
+    }
+    EXPECT_EQ(readFile(dir / "dico.txt"), " 10,A,\r\n");
+    EXPECT_EQ(put(dictionary, " 10,B,"), UpdateResult::Written);
+}
+
+TEST(Update, AReadOnlyListOrANonRegularOneIsNotReplaced)
 {
     TempDir dir;
     writeFile(dir / "dico.txt", " 10,A,\r\n");
     ::chmod((dir / "dico.txt").c_str(), 0444);
-    EXPECT_EQ(replaceFileAtomically(dir / "dico.txt", " 10,B,\r\n"), WriteResult::Failed);
+    EXPECT_EQ(put(Dictionary(dir / "dico.txt"), " 10,B,"), UpdateResult::Unwritable);
     EXPECT_EQ(readFile(dir / "dico.txt"), " 10,A,\r\n");
-    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"dico.txt"});
+    EXPECT_EQ(filesIn(dir.path()), kListAndLock);
+
+    TempDir other;
+    std::filesystem::create_directory(other / "dico.txt");
+    EXPECT_EQ(put(Dictionary(other / "dico.txt"), " 10,B,"), UpdateResult::Unreadable);
+    EXPECT_TRUE(std::filesystem::is_directory(other / "dico.txt"));
 }
 
-TEST(Rewrite, ADirectoryInPlaceOfTheFileIsNotReplaced)
+TEST(Update, CreatesAMissingListFromAnInitialTextNeverOverAnother)
 {
     TempDir dir;
-    std::filesystem::create_directory(dir / "dico.txt");
-    EXPECT_EQ(replaceFileAtomically(dir / "dico.txt", " 10,B,\r\n"), WriteResult::Failed);
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "dico.txt"));
-    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"dico.txt"});
+    const auto file = dir / "dico.txt";
+    const mode_t mask = ::umask(027);
+    const auto result =
+        Dictionary(file).update([](std::string&) { return true; }, std::string_view(" 10,A,\n"));
+    ::umask(mask);
+    ASSERT_EQ(result, UpdateResult::Written);
+    EXPECT_EQ(readFile(file), " 10,A,\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(filesIn(dir.path()), kListAndLock);
+
+    // A list already there is read, not the initial text.
+    std::string seen;
+    ASSERT_EQ(Dictionary(file).update(
+                  [&](std::string& text) {
+                      seen = text;
+                      return false;
+                  },
+                  std::string_view(" 10,AUTRE,")),
+              UpdateResult::Unchanged);
+    EXPECT_EQ(seen, " 10,A,");
+
+    // A list that appears between the read and the write (a writer that takes no lock) is kept.
+    TempDir race;
+    Dictionary racing(race / "dico.txt");
+    racing.setFaultHook([&](WriteStep step) {
+        if (step == WriteStep::Rename)
+            writeFile(race / "dico.txt", " 10,AUTRE,\r\n");
+        return true;
+    });
+    EXPECT_EQ(racing.update([](std::string&) { return true; }, std::string_view(" 10,A,")),
+              UpdateResult::Unwritable);
+    EXPECT_EQ(readFile(race / "dico.txt"), " 10,AUTRE,\r\n");
+    EXPECT_EQ(filesIn(race.path()), kListAndLock);
+}
+
+TEST(Update, ReadsTheShippedListAndWritesThePlayersOwn)
+{
+    TempDir dir;
+    writeFile(dir / "shipped", " 10,A,\r\n");
+    std::filesystem::create_directory(dir / "player");
+    const ListLocation where{dir / "shipped", dir / "player" / "dico.txt"};
+    Dictionary dictionary([&] { return where; });
+    EXPECT_EQ(dictionary.slotCount(), 10);
+    ASSERT_EQ(dictionary.update([](std::string& text) {
+        text += ",B,";
+        return true;
+    }),
+              UpdateResult::Written);
+    EXPECT_EQ(readFile(dir / "player" / "dico.txt"), " 10,A,,B,\r\n");
+    EXPECT_EQ(readFile(dir / "shipped"), " 10,A,\r\n");
+
+    // Where the player's folder cannot hold a list, nothing is written.
+    const ListLocation nowhere{dir / "shipped", dir / "absent" / "dico.txt"};
+    EXPECT_EQ(Dictionary([&] { return nowhere; }).update([](std::string&) { return true; }),
+              UpdateResult::Unwritable);
+    EXPECT_FALSE(std::filesystem::exists(dir / "absent"));
 }
 
 } // namespace

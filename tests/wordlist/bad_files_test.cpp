@@ -66,14 +66,18 @@ const std::vector<BadFile>& badFiles()
         // Only the first line of a marker is ever reached.
         {"duplicate_markers", crlf({" 10,,,,,,,,,,,", " 10,CHAT,,,,,,,,,,"}), 10,
          NewGameOutcome::NoWord},
-        {"markers_without_space", crlf({"10,CHAT,,,,,,,,,,", "20,CHIEN,,,,,,,,,,"}), 20,
-         NewGameOutcome::Started},
+        // A marker starts with a space: a file without one has no slot a draw reaches.
+        {"markers_without_space", crlf({"10,CHAT,,,,,,,,,,", "20,CHIEN,,,,,,,,,,"}), 0,
+         NewGameOutcome::NoWord},
         {"markers_with_leading_zeros", crlf({" 010,CHAT,,,,,,,,,,", " 020,,,,,,,,,,,"}), 20,
          NewGameOutcome::NoWord},
         {"few_commas", crlf({" 10,CHAT,CHIEN", " 20,OURS"}), 20, NewGameOutcome::Started},
         {"many_commas", crlf({" 10,,,,,,,,,,,,,,,,CHAT,"}), 10, NewGameOutcome::NoWord},
-        {"last_line_not_a_block", crlf({" 10,CHAT,,,,,,,,,,", "bonjour"}), 0,
-         NewGameOutcome::NoWord},
+        // Lines without a marker after the last marked one are skipped.
+        {"last_line_not_a_block", crlf({" 10,CHAT,,,,,,,,,,", "bonjour"}), 10,
+         NewGameOutcome::Started},
+        {"ends_with_blank_lines", crlf({" 10,CHAT,,,,,,,,,,", "", "   ", ""}), 10,
+         NewGameOutcome::Started},
         {"huge_marker", crlf({" 10,CHAT,,,,,,,,,,", " 99999999999999,,,,,,,,,,,"}), INT32_MAX,
          NewGameOutcome::Started},
     };
@@ -128,7 +132,7 @@ TEST_P(BadFiles, EveryOperationEndsCleanlyWithinBoundedPasses)
     EXPECT_EQ(deleteWord(dictionary, display), CommandOutcome::Changed);
     EXPECT_EQ(readFile(file()).find("ZORVAX"), std::string::npos);
     EXPECT_EQ(dictionary.readPasses() - before, 2u);
-    EXPECT_EQ(filesIn(m_dir.path()), std::vector<std::string>{"dico.txt"});
+    EXPECT_EQ(filesIn(m_dir.path()), (std::vector<std::string>{".dico.txt.lock", "dico.txt"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Contents, BadFiles, ::testing::ValuesIn(badFiles()),

@@ -5,6 +5,7 @@
 namespace zorva {
 namespace {
 
+using testing::crlf;
 using testing::TempDir;
 using testing::writeFile;
 
@@ -93,36 +94,45 @@ void PrintTo(const SlotCountCase& c, std::ostream* out)
 
 class SlotCount : public ::testing::TestWithParam<SlotCountCase> {};
 
-TEST_P(SlotCount, ReadsTheLastLinesMarker)
+TEST_P(SlotCount, ReadsTheLastMarkedLine)
 {
     TempDir dir;
     writeFile(dir / "dico.txt", GetParam().bytes);
     EXPECT_EQ(Dictionary(dir / "dico.txt").slotCount(), GetParam().expected);
-    // The whole-file reading agrees with the reading from the end.
-    const auto lines = splitLines(GetParam().bytes);
-    EXPECT_EQ(lines.empty() ? 0 : slotCountOfLastLine(lines.back()), GetParam().expected);
+    // The whole-text reading agrees with the reading from the end.
+    EXPECT_EQ(slotCountOf(joinedText(GetParam().bytes)), GetParam().expected);
 }
 
 const std::string kLongLine = " 30," + std::string(10000, 'A') + ",,,,,,,,,,";
+// Lines without a marker after the last marked one, longer than one read from the end.
+const std::string kLongTail = crlf({"", "   ", "une ligne de texte"}) + std::string(20000, ' ');
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SlotCount,
-    ::testing::Values(SlotCountCase{"two_lines", " 10,A,,,,,,,,,,\r\n 20,B,,,,,,,,,,\r\n", 20},
-                      SlotCountCase{"no_final_crlf", " 10,A,,,,,,,,,,\r\n 20,B,,,,,,,,,,", 20},
-                      SlotCountCase{"hundred", " 100,,,,,,,,,,,\r\n", 100},
-                      SlotCountCase{"ends_with_empty_line", " 10,A,,,,,,,,,,\r\n\r\n", 0},
-                      SlotCountCase{"empty_file", "", 0}, SlotCountCase{"only_crlf", "\r\n", 0},
-                      SlotCountCase{"all_slots_empty", " 30,,,,,,,,,,,\r\n", 30},
-                      SlotCountCase{"no_leading_space", " 10,A,,,,,,,,,,\r\n20,B,\r\n", 20},
-                      SlotCountCase{"lf_only", " 10,A,\n 20,B,\n", 20},
-                      SlotCountCase{"lone_cr", " 10,A,\r 40,B,\r", 40},
-                      SlotCountCase{"lf_then_cr", " 10,A,\n\r", 0},
-                      SlotCountCase{"bom_single_line", "\xEF\xBB\xBF 10,A,\r\n", 10},
-                      SlotCountCase{"no_comma", " 10,A,\r\n 20\r\n", 0},
-                      SlotCountCase{"no_number", " 10,A,\r\nX,B,\r\n", 0},
-                      SlotCountCase{"long_last_line", " 10,A,\r\n" + kLongLine + "\r\n", 30},
-                      SlotCountCase{"long_marker", "\r\n" + std::string(9000, ' ') + "70,A,\r\n",
-                                    70}),
+    ::testing::Values(
+        SlotCountCase{"two_lines", " 10,A,,,,,,,,,,\r\n 20,B,,,,,,,,,,\r\n", 20},
+        SlotCountCase{"no_final_crlf", " 10,A,,,,,,,,,,\r\n 20,B,,,,,,,,,,", 20},
+        SlotCountCase{"hundred", " 100,,,,,,,,,,,\r\n", 100}, SlotCountCase{"empty_file", "", 0},
+        SlotCountCase{"only_crlf", "\r\n", 0},
+        SlotCountCase{"all_slots_empty", " 30,,,,,,,,,,,\r\n", 30},
+        SlotCountCase{"lf_only", " 10,A,\n 20,B,\n", 20},
+        SlotCountCase{"lone_cr", " 10,A,\r 40,B,\r", 40},
+        SlotCountCase{"bom_single_line", "\xEF\xBB\xBF 10,A,\r\n", 10},
+        // A last marked line without a comma has no number before it.
+        SlotCountCase{"no_comma", " 10,A,\r\n 20\r\n", 0},
+        SlotCountCase{"long_last_line", " 10,A,\r\n" + kLongLine + "\r\n", 30},
+        // Lines without a marker after the last marked one are skipped: what an editor leaves
+        // (a blank line), spaces, stray text, a number without its leading space.
+        SlotCountCase{"ends_with_empty_line", " 10,A,,,,,,,,,,\r\n\r\n", 10},
+        SlotCountCase{"lf_then_cr", " 10,A,\n\r", 10},
+        SlotCountCase{"trailing_spaces_and_text", crlf({" 10,A,", " 20,B,", "  ", "FIN,"}), 20},
+        SlotCountCase{"no_leading_space", " 10,A,,,,,,,,,,\r\n20,B,\r\n", 10},
+        SlotCountCase{"no_number", " 10,A,\r\nX,B,\r\n", 10},
+        SlotCountCase{"long_tail", " 10,A,\r\n 70,B,\r\n" + kLongTail, 70},
+        SlotCountCase{"long_tail_after_long_line", kLongLine + kLongTail, 30},
+        // A marker is a space followed by a digit: nothing else counts.
+        SlotCountCase{"no_marker_at_all", crlf({"10,A,", "", "  20,B,"}), 0},
+        SlotCountCase{"long_marker", "\r\n" + std::string(9000, ' ') + "70,A,\r\n", 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SlotCount, MissingOrUnreadableFileCountsZero)
@@ -191,6 +201,61 @@ TEST(DictionaryPath, IsBesideTheProgramsRealPath)
     const auto real = std::filesystem::canonical(dir.path());
     EXPECT_EQ(Dictionary::pathBeside(dir / "link"), real / "lib" / "dico.txt");
     EXPECT_EQ(Dictionary::pathBeside(dir / "lib" / "zorva"), real / "lib" / "dico.txt");
+}
+
+} // namespace
+} // namespace zorva
+
+namespace zorva {
+namespace {
+
+// The slots of each line that some number from 10 to slotCount + 9 reaches, worked out by hand,
+// written as the slot numbers 1 to 10.
+struct ReachCase {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<std::vector<int>> reached;
+};
+
+TEST(ReachableSlots, WhichSlotsADrawReaches)
+{
+    const std::string full = ",A,B,C,D,E,F,G,H,I,J,";
+    const std::string empty = ",,,,,,,,,,,";
+    const std::string line10 = " 10" + full;
+    const std::string all = " 20" + empty;
+    const std::vector<int> every{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const std::vector<ReachCase> cases{
+        // 10..19 reach the line " 10"; slot 10 by 10, no eleventh slot
+        {"one_line", {" 10" + full + ","}, {every}},
+        {"two_lines", {line10, all}, {every, every}},
+        // slot count 30 without a line " 20": 20..29 reach the last marked line
+        {"missing_marker", {line10, " 30" + empty}, {every, every}},
+        // a line whose marker is not a decade's is reached only as the last marked line: 25 gives
+        // numbers up to 34, and 30..34 end in 0 to 4
+        {"odd_last_marker", {line10, " 25" + empty}, {every, every}},
+        {"odd_middle_marker", {line10, " 15" + empty, " 20" + empty}, {every, {}, every}},
+        // only the first of two equal markers is found
+        {"duplicate_marker", {line10, " 10" + empty, " 20" + empty}, {every, {}, every}},
+        // lines without a marker are never reached, nor the slots a short line lacks
+        {"unmarked", {line10, "CHAT,,CHIEN", "", " 20,,,"}, {every, {}, {}, {1, 2}}},
+        {"no_marker", {"10,,,", "CHAT,,CHIEN"}, {{}, {}}},
+        // a marker beyond the numbers of the slot count is never reached
+        {"beyond", {line10, " 30" + empty, " 20,"}, {every, {}, {}}},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        for (const auto& line : c.lines)
+            text += line + "\r\n";
+        text.resize(text.size() - 2);
+        const auto reached = reachableSlots(text);
+        ASSERT_EQ(reached.size(), c.reached.size()) << c.name;
+        for (std::size_t i = 0; i < reached.size(); ++i) {
+            std::bitset<kSlotsPerLine> expected;
+            for (const int k : c.reached[i])
+                expected.set(static_cast<std::size_t>(k - 1));
+            EXPECT_EQ(reached[i], expected) << c.name << " line " << i;
+        }
+    }
 }
 
 } // namespace

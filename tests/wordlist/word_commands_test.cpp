@@ -68,16 +68,21 @@ TEST_F(WordCommands, AFullFileGainsABlockLine)
 
 TEST_F(WordCommands, WhereAnAddedWordGoes)
 {
+    // The first empty slot that a draw reaches, in file order; else a new block line numbered ten
+    // more than the largest marker, the other lines untouched.
     struct Case {
         std::string before;
         std::string after;
     };
+    const std::string full10 = " 10,AA,BB,CC,DD,EE,FF,GG,HH,II,JJ,";
     const std::vector<Case> cases{
         // slot 1 empty: right after the marker's comma
         {crlf({" 10,,B,,,,,,,,,"}), crlf({" 10,NEUF,B,,,,,,,,,"})},
         // the earlier line wins over a later line with more room
         {crlf({" 10,A,B,C,D,E,F,G,H,,J,", " 20,,,,,,,,,,,"}),
          crlf({" 10,A,B,C,D,E,F,G,H,NEUF,J,", " 20,,,,,,,,,,,"})},
+        // slot 10 of the last line, which only the number equal to the slot count reaches
+        {crlf({full10, " 20,A,B,C,D,E,F,G,H,I,,"}), crlf({full10, " 20,A,B,C,D,E,F,G,H,I,NEUF,"})},
         // part of a present word, or containing one, is not a duplicate; case counts
         {crlf({" 10,NEUFS,EU,neuf,,,,,,,,"}), crlf({" 10,NEUFS,EU,neuf,NEUF,,,,,,,"})},
         // an empty file gets the first block line; a leading empty line is lost
@@ -85,7 +90,20 @@ TEST_F(WordCommands, WhereAnAddedWordGoes)
         {crlf({"", " 10,,,,,,,,,,,"}), crlf({" 10,NEUF,,,,,,,,,,"})},
         // hand-written line ends come back as CR LF
         {" 10,A,,\n 20,B,", crlf({" 10,A,NEUF,", " 20,B,"})},
-        // a last line without a number: ten more than the largest marker in the file
+        // an eleventh slot is reached by no draw: a new line instead
+        {crlf({full10 + ","}), crlf({full10 + ",", " 20,NEUF,,,,,,,,,,"})},
+        // nor is a line without a marker, nor the second line of a marker
+        {crlf({full10, "CHAT,,CHIEN"}), crlf({full10, "CHAT,,CHIEN", " 20,NEUF,,,,,,,,,,"})},
+        {crlf({full10, " 10,,,,,,,,,,,", " 20,A,,,,,,,,,,"}),
+         crlf({full10, " 10,,,,,,,,,,,", " 20,A,NEUF,,,,,,,,,"})},
+        // a file ending with a blank line: the word goes where a draw finds it, the blank line
+        // stays, and a new block line still comes at the very end
+        {crlf({" 10,A,,,,,,,,,,", ""}), crlf({" 10,A,NEUF,,,,,,,,,", ""})},
+        {crlf({full10, ""}), crlf({full10, "", " 20,NEUF,,,,,,,,,,"})},
+        // the new number is ten more than the largest marker, not the last line's
+        {crlf({full10, " 50,A,", " 20,B,"}),
+         crlf({full10, " 50,A,", " 20,B,", " 60,NEUF,,,,,,,,,,"})},
+        // a last line without a number (not a marked line): the largest marker again
         {crlf({" 10,A,", " 50,B,", "XX,C,"}),
          crlf({" 10,A,", " 50,B,", "XX,C,", " 60,NEUF,,,,,,,,,,"})},
         {crlf({"pas de marqueur"}), crlf({"pas de marqueur", " 10,NEUF,,,,,,,,,,"})},
@@ -94,13 +112,24 @@ TEST_F(WordCommands, WhereAnAddedWordGoes)
         writeFile(file(), c.before);
         EXPECT_EQ(add("NEUF"), CommandOutcome::Changed) << c.before;
         EXPECT_EQ(readFile(file()), c.after) << c.before;
+        // Some draw reaches the word.
+        const std::string text = joinedText(readFile(file()));
+        const auto reachable = reachableSlots(text);
+        bool reached = false;
+        LineReader reader(text);
+        for (std::size_t i = 0; const auto line = reader.next(); ++i) {
+            for (int k = 1; k <= kSlotsPerLine; ++k)
+                reached = reached || (reachable[i][static_cast<std::size_t>(k - 1)] &&
+                                      slotOf(line->text, k) == "NEUF");
+        }
+        EXPECT_TRUE(reached) << c.before;
     }
 }
 
 TEST(FirstEmptySlot, FoundWhereverItStandsInALongLine)
 {
-    // Long lines are scanned a block at a time: the empty slot must be found at, across and
-    // between block edges, and never a later one before it.
+    // The first empty slot of a line, whatever the lengths of the slots before it, and never a
+    // later one before it.
     for (std::size_t length = 1; length <= 80; ++length) {
         const std::string before =
             " 10," + std::string(length, 'A') + ",B,," + std::string(length, 'C') + ",,";
@@ -154,13 +183,14 @@ TEST_F(WordCommands, NoWordMeansNoFileAccess)
         EXPECT_EQ(add(word), CommandOutcome::Cancelled);
         EXPECT_EQ(remove(word), CommandOutcome::Cancelled);
     }
-    EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_TRUE(filesIn(m_dir.path()).empty());
     EXPECT_TRUE(display.messages.empty());
 }
 
 TEST_F(WordCommands, AMissingFileIsReportedAndNotCreated)
 {
-    const Message unreadable{"LE JEU DU ZORVA", "Impossible de lire le dictionnaire :\n" + file().string() + "\n",
+    const Message unreadable{"LE JEU DU ZORVA",
+                             "Impossible de lire le dictionnaire :\n" + file().string() + "\n",
                              MessageIcon::Critical};
     EXPECT_EQ(add("LOUP"), CommandOutcome::Unreadable);
     EXPECT_EQ(remove("LOUP"), CommandOutcome::Unreadable);
@@ -180,7 +210,7 @@ TEST_F(WordCommands, AFailedWriteIsReportedAndLosesNothing)
     display.answer = "CHAT";
     EXPECT_EQ(deleteWord(failing, display), CommandOutcome::Unwritable);
     EXPECT_EQ(readFile(file()), before);
-    EXPECT_EQ(filesIn(m_dir.path()), std::vector<std::string>{"dico.txt"});
+    EXPECT_EQ(filesIn(m_dir.path()), (std::vector<std::string>{".dico.txt.lock", "dico.txt"}));
     ASSERT_EQ(display.messages.size(), 2u);
     EXPECT_EQ(display.messages[0].text,
               "Impossible d'enregistrer le dictionnaire :\n" + file().string() + "\n");
@@ -197,6 +227,75 @@ TEST_F(WordCommands, AHandWrittenSectionSignIsCopiedNotTakenForAMarkOfProgress)
     writeFile(file(), crlf({" 10,CHAT,,,,,,,,,,", odd}));
     EXPECT_EQ(remove("CHAT"), CommandOutcome::Changed);
     EXPECT_EQ(readFile(file()), crlf({" 10,,,,,,,,,,,", odd}));
+}
+
+// A display that checks, whenever the player is asked or told something, that no writer's lock
+// is held on the list: another copy of the game must never wait on a dialog.
+class LockCheckingDisplay : public FakeDisplay {
+public:
+    explicit LockCheckingDisplay(std::filesystem::path list) : m_list(std::move(list)) {}
+    void showMessage(std::string_view title, std::string_view text, MessageIcon icon) override
+    {
+        lockFree.push_back(isLockFree());
+        FakeDisplay::showMessage(title, text, icon);
+    }
+    std::string askWord(std::string_view caption) override
+    {
+        lockFree.push_back(isLockFree());
+        return FakeDisplay::askWord(caption);
+    }
+    std::vector<bool> lockFree;
+
+private:
+    bool isLockFree() const
+    {
+        return WriterLock::acquire(m_list, std::chrono::milliseconds(0)).has_value();
+    }
+    std::filesystem::path m_list;
+};
+
+TEST(WordCommandBoxes, NameTheListReadOrWrittenAndComeWithoutTheLock)
+{
+    TempDir dir;
+    writeFile(dir / "shipped", crlf({" 10,CHAT,,,,,,,,,,"}));
+    std::filesystem::create_directory(dir / "player");
+    ListLocation where{dir / "shipped", dir / "absent" / "dico.txt"};
+    const Dictionary dictionary([&] { return where; });
+    LockCheckingDisplay display(dir / "player" / "dico.txt");
+    const auto run = [&](CommandOutcome (*command)(const Dictionary&, DisplayOperations&),
+                         std::string word) {
+        display.answer = std::move(word);
+        return command(dictionary, display);
+    };
+
+    // The player's list cannot be made: the shipped one is read, the player's is named.
+    EXPECT_EQ(run(addWord, "LOUP"), CommandOutcome::Unwritable);
+    EXPECT_EQ(run(addWord, "CHAT"), CommandOutcome::Refused);
+    where.read = dir / "nothing";
+    EXPECT_EQ(run(deleteWord, "CHAT"), CommandOutcome::Unreadable);
+    EXPECT_EQ(display.messages,
+              (std::vector<Message>{
+                  {"LE JEU DU ZORVA",
+                   "Impossible d'enregistrer le dictionnaire :\n" +
+                       (dir / "absent" / "dico.txt").string() + "\n",
+                   MessageIcon::Critical},
+                  {"HO, HO !", "Mot : CHAT\n\nCe mot existe d\xC3\xA9j\xC3\xA0.\n",
+                   MessageIcon::Information},
+                  {"LE JEU DU ZORVA",
+                   "Impossible de lire le dictionnaire :\n" + (dir / "nothing").string() + "\n",
+                   MessageIcon::Critical}}));
+
+    // Every dialog and box, refusals included, comes while no writer holds the lock.
+    where = {dir / "player" / "dico.txt", dir / "player" / "dico.txt"};
+    display.lockFree.clear();
+    writeFile(dir / "player" / "dico.txt", crlf({" 10,CHAT,,,,,,,,,,"}));
+    EXPECT_EQ(run(addWord, "CHAT"), CommandOutcome::Refused);
+    EXPECT_EQ(run(deleteWord, "LOUP"), CommandOutcome::Refused);
+    EXPECT_EQ(run(addWord, "LOUP"), CommandOutcome::Changed);
+    ::chmod((dir / "player" / "dico.txt").c_str(), 0444);
+    EXPECT_EQ(run(addWord, "OURS"), CommandOutcome::Unwritable);
+    // Four dialogs and three boxes.
+    EXPECT_EQ(display.lockFree, std::vector<bool>(7, true));
 }
 
 } // namespace

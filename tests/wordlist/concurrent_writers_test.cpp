@@ -1,0 +1,129 @@
+// Two processes adding and deleting words in one 5 MB list at the same time, and a reader
+// polling it meanwhile: no word is lost or doubled, and the reader only ever sees whole lists.
+#include "support.h"
+#include "wordlist/add_word.h"
+#include "wordlist/delete_word.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zorva {
+namespace {
+
+using testing::FakeDisplay;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+constexpr int kWordsPerWriter = 30;
+
+std::string fullFiveMegabytes()
+{
+    std::string text;
+    for (int line = 1; text.size() < (5u << 20); ++line)
+        text += markerText(10 * line) + ",CHAT,CHIEN,LAPIN,SOURIS,CHEVAL,VACHE,POULE," +
+                "CANARD,TIGRE,LION,\r\n";
+    return text;
+}
+
+std::string wordOf(std::string_view writer, int i)
+{
+    std::string word(writer);
+    word += 'X';
+    do {
+        word += static_cast<char>('A' + i % 26);
+        i /= 26;
+    } while (i > 0);
+    return word;
+}
+
+// Every third word is deleted again right after it was added.
+bool staysAfterward(int i)
+{
+    return i % 3 != 0;
+}
+
+[[noreturn]] void write(const std::filesystem::path& file, std::string_view writer)
+{
+    Dictionary dictionary(file);
+    dictionary.setLockTimeout(std::chrono::minutes(2)); // progress, not the timeout, is tested
+    FakeDisplay display;
+    for (int i = 0; i < kWordsPerWriter; ++i) {
+        display.answer = wordOf(writer, i);
+        if (addWord(dictionary, display) != CommandOutcome::Changed)
+            ::_exit(10);
+        if (!staysAfterward(i) && deleteWord(dictionary, display) != CommandOutcome::Changed)
+            ::_exit(11);
+    }
+    ::_exit(0);
+}
+
+std::size_t occurrences(std::string_view text, std::string_view word)
+{
+    const std::string key = "," + std::string(word) + ",";
+    std::size_t count = 0;
+    for (auto at = text.find(key); at != text.npos; at = text.find(key, at + 1))
+        ++count;
+    return count;
+}
+
+// A whole list: the base list untouched, then block lines, each ended by CR LF.
+bool isWhole(std::string_view text, std::string_view base)
+{
+    if (!text.starts_with(base))
+        return false;
+    LineReader reader(text.substr(base.size()));
+    while (const auto line = reader.next()) {
+        if (line->end != "\r\n" || !carriesMarker(line->text) ||
+            std::count(line->text.begin(), line->text.end(), ',') != 11)
+            return false;
+    }
+    return true;
+}
+
+TEST(TwoWriters, EveryWordOfBothStandsExactlyOnceAndReadersSeeWholeLists)
+{
+    TempDir dir(testing::bigFilesRoot());
+    const auto file = dir / "dico.txt";
+    const std::string base = fullFiveMegabytes();
+    writeFile(file, base);
+
+    const std::vector<std::string> writers{"ALPHA", "BETA"};
+    std::vector<pid_t> children;
+    for (const auto& writer : writers) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            write(file, writer);
+        children.push_back(child);
+    }
+
+    int reads = 0;
+    std::vector<int> statuses(children.size(), 0);
+    std::vector<bool> ended(children.size(), false);
+    for (std::size_t running = children.size(); running > 0;) {
+        const std::string now = readFile(file);
+        ++reads;
+        EXPECT_TRUE(isWhole(now, base)) << "read " << reads << ": " << now.size() << " bytes";
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            if (!ended[i] && ::waitpid(children[i], &statuses[i], WNOHANG) == children[i]) {
+                ended[i] = true;
+                --running;
+            }
+        }
+    }
+    for (const int status : statuses)
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const std::string last = readFile(file);
+    EXPECT_TRUE(isWhole(last, base));
+    for (const auto& writer : writers) {
+        for (int i = 0; i < kWordsPerWriter; ++i)
+            EXPECT_EQ(occurrences(last, wordOf(writer, i)), staysAfterward(i) ? 1u : 0u)
+                << wordOf(writer, i);
+    }
+    std::cout << "whole lists read while writing: " << reads << "\n";
+}
+
+} // namespace
+} // namespace zorva

@@ -1,0 +1,87 @@
+// Anything but a regular file in the list's place: every operation ends at once (the harness
+// bounds each case), the reading message names the path, the slot count is 0, nothing changes.
+#include "game/new_game.h"
+#include "support.h"
+#include "wordlist/add_word.h"
+#include "wordlist/delete_word.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace zorva {
+namespace {
+
+using testing::FakeDisplay;
+using testing::Message;
+using testing::ScriptedRandom;
+using testing::TempDir;
+
+struct NonRegular {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::filesystem::file_type type; // what stands there afterwards, untouched
+};
+
+void PrintTo(const NonRegular& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+void makeSocket(const std::filesystem::path& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    std::copy_n(path.c_str(), path.string().size(), address.sun_path);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::listen(fd, 1); // kept open: a connecting reader would wait for an accept
+}
+
+class NonRegularList : public ::testing::TestWithParam<NonRegular> {};
+
+TEST_P(NonRegularList, IsUnreadableAtOnceAndStaysAsItIs)
+{
+    TempDir dir;
+    const auto file = dir / "dico.txt";
+    GetParam().make(file);
+    Dictionary dictionary(file);
+    const Message unreadable{"LE JEU DU ZORVA",
+                             "Impossible de lire le dictionnaire :\n" + file.string() + "\n",
+                             MessageIcon::Critical};
+
+    EXPECT_EQ(dictionary.slotCount(), 0);
+    EXPECT_FALSE(dictionary.readText());
+    FakeDisplay display;
+    GameState game;
+    ScriptedRandom random{3};
+    EXPECT_EQ(newGame(game, display, dictionary, 30, random), NewGameOutcome::Unreadable);
+    EXPECT_TRUE(display.newGameEnabled);
+    display.answer = "LOUP";
+    EXPECT_EQ(addWord(dictionary, display), CommandOutcome::Unreadable);
+    EXPECT_EQ(deleteWord(dictionary, display), CommandOutcome::Unreadable);
+    EXPECT_EQ(display.messages, std::vector<Message>(3, unreadable));
+    EXPECT_EQ(std::filesystem::symlink_status(file).type(), GetParam().type);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NonRegularList,
+    ::testing::Values(
+        NonRegular{"fifo", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+                   std::filesystem::file_type::fifo},
+        NonRegular{"directory", [](const auto& p) { std::filesystem::create_directory(p); },
+                   std::filesystem::file_type::directory},
+        NonRegular{"socket", makeSocket, std::filesystem::file_type::socket},
+        NonRegular{"dev_zero_link",
+                   [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
+                   std::filesystem::file_type::symlink},
+        NonRegular{"dangling_link",
+                   [](const auto& p) { std::filesystem::create_symlink(p.parent_path() / "x", p); },
+                   std::filesystem::file_type::symlink}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+} // namespace
+} // namespace zorva

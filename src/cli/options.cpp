@@ -1,0 +1,118 @@
+#include "cli/options.h"
+
+#include <getopt.h>
+
+namespace zorva::cli {
+namespace {
+
+enum LongOnly : int { kDico = 256, kList, kAdd, kDelete, kImport, kCheck, kHelp, kVersion };
+
+const option kOptions[] = {
+    {"dico", required_argument, nullptr, kDico},   {"list", no_argument, nullptr, kList},
+    {"add", no_argument, nullptr, kAdd},           {"delete", no_argument, nullptr, kDelete},
+    {"import", required_argument, nullptr, kImport}, {"check", no_argument, nullptr, kCheck},
+    {"help", no_argument, nullptr, kHelp},         {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+} // namespace
+
+std::string usage()
+{
+    return "usage : zorva [--dico FICHIER] --list | --add MOT... | --delete MOT... | "
+           "--import FICHIER | --check\n"
+           "        zorva --dico FICHIER\n"
+           "        zorva --help | --version\n";
+}
+
+std::string help()
+{
+    return "zorva : le jeu du zorva, un jeu du pendu.\n"
+           "Sans option, zorva ouvre la fenêtre du jeu sur sa liste de mots.\n"
+           "\n"
+           "  --dico FICHIER    utiliser cette liste au lieu de celle du jeu ; seule, joue dessus\n"
+           "  --list            afficher les mots de la liste, un par ligne\n"
+           "  --add MOT...      ajouter des mots (lettres a à z, 15 au plus)\n"
+           "  --delete MOT...   supprimer des mots\n"
+           "  --import FICHIER  ajouter les mots d'un fichier texte, un par ligne (- : entrée "
+           "standard)\n"
+           "  --check           signaler ce qui ne va pas dans la liste\n"
+           "  --help            afficher cette aide\n"
+           "  --version         afficher la version\n"
+           "\n"
+           "Code de sortie : 0 si tout va bien, 1 si un mot ou une ligne a été refusé ou si la\n"
+           "vérification a trouvé un problème, 2 si la liste ne peut être lue ou écrite ou si\n"
+           "la ligne de commande est fausse.\n";
+}
+
+ParsedOptions parseOptions(int argc, char* argv[])
+{
+    Options options;
+    std::optional<Action> action;
+    std::string error;
+    const auto take = [&](Action a) {
+        if (action && error.empty())
+            error = "une seule action à la fois";
+        action = a;
+    };
+
+    // Errors are reported by the caller, in French; getopt_long stays silent.
+    opterr = 0;
+    optind = 0; // a fresh scan, even when called twice in one process
+    for (;;) {
+        const int c = getopt_long(argc, argv, "", kOptions, nullptr);
+        if (c == -1)
+            break;
+        switch (c) {
+        case kDico:
+            options.dico = optarg;
+            break;
+        case kList:
+            take(Action::List);
+            break;
+        case kAdd:
+            take(Action::Add);
+            break;
+        case kDelete:
+            take(Action::Delete);
+            break;
+        case kImport:
+            take(Action::Import);
+            options.importFile = optarg;
+            break;
+        case kCheck:
+            take(Action::Check);
+            break;
+        case kHelp:
+            take(Action::Help);
+            break;
+        case kVersion:
+            take(Action::Version);
+            break;
+        default:
+            if (error.empty()) {
+                const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+                error = optopt != 0 && optopt >= kDico
+                            ? "l'option " + arg + " demande un argument"
+                            : "option inconnue : " + arg;
+            }
+            break;
+        }
+    }
+    for (int i = optind; i < argc; ++i)
+        options.words.emplace_back(argv[i]);
+
+    if (!error.empty())
+        return {std::nullopt, error};
+    options.action = action.value_or(Action::Play);
+    const bool takesWords = options.action == Action::Add || options.action == Action::Delete;
+    if (takesWords && options.words.empty())
+        return {std::nullopt, "--add et --delete demandent au moins un mot"};
+    if (!takesWords && !options.words.empty())
+        return {std::nullopt, "argument en trop : " + options.words.front()};
+    if (!action && !options.dico)
+        return {std::nullopt, "rien à faire"};
+    return {options, {}};
+}
+
+} // namespace zorva::cli

@@ -1,0 +1,147 @@
+#include "cli/word_import.h"
+
+#include <optional>
+
+namespace zorva::cli {
+namespace {
+
+constexpr std::size_t kMaxLetters = 15;
+
+// The next code point of valid UTF-8 at `at`, moving `at` past it; nothing for a malformed,
+// overlong or surrogate sequence.
+std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    char32_t c = 0;
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        c = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        c = lead & 0x07;
+    } else {
+        return std::nullopt;
+    }
+    if (at + length > text.size())
+        return std::nullopt;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return std::nullopt;
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    }
+    const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return std::nullopt;
+    at += length;
+    return c;
+}
+
+// Capitals for a letter of French, accents and ligatures folded; empty for anything else.
+std::string_view folded(char32_t c)
+{
+    static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    if (c >= U'A' && c <= U'Z')
+        return kLetters.substr(c - U'A', 1);
+    if (c >= U'a' && c <= U'z')
+        return kLetters.substr(c - U'a', 1);
+    switch (c) {
+    case U'À': case U'Â': case U'Ä': case U'à': case U'â': case U'ä':
+        return "A";
+    case U'É': case U'È': case U'Ê': case U'Ë': case U'é': case U'è': case U'ê': case U'ë':
+        return "E";
+    case U'Î': case U'Ï': case U'î': case U'ï':
+        return "I";
+    case U'Ô': case U'Ö': case U'ô': case U'ö':
+        return "O";
+    case U'Ù': case U'Û': case U'Ü': case U'ù': case U'û': case U'ü':
+        return "U";
+    case U'Ÿ': case U'ÿ':
+        return "Y";
+    case U'Ç': case U'ç':
+        return "C";
+    case U'Œ': case U'œ':
+        return "OE";
+    case U'Æ': case U'æ':
+        return "AE";
+    default:
+        return {};
+    }
+}
+
+// The combining accents of French: grave, acute, circumflex, diaeresis, cedilla.
+bool isFrenchCombiningAccent(char32_t c)
+{
+    return c == 0x300 || c == 0x301 || c == 0x302 || c == 0x308 || c == 0x327;
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+ImportedLine refused(std::string_view text, std::string reason)
+{
+    return {ImportedLine::Kind::Refused, std::string(text), {}, std::move(reason)};
+}
+
+} // namespace
+
+ImportedLine importLine(std::string_view line)
+{
+    const std::string_view text = trimmed(line);
+    if (text.empty())
+        return {};
+    std::string word;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto c = nextCodePoint(text, at);
+        if (!c)
+            return refused(text, "UTF-8 invalide");
+        if (isFrenchCombiningAccent(*c) && !word.empty())
+            continue; // the accent of the letter before it, folded away with it
+        const std::string_view letters = folded(*c);
+        if (letters.empty())
+            return refused(text, "seules les lettres sont acceptées");
+        word += letters;
+    }
+    if (word.size() > kMaxLetters)
+        return refused(text, "plus de 15 lettres");
+    return {ImportedLine::Kind::Word, std::string(text), std::move(word), {}};
+}
+
+std::vector<std::string_view> linesOf(std::string_view bytes)
+{
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    std::vector<std::string_view> lines;
+    while (!bytes.empty()) {
+        const auto end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos)
+            break;
+        bytes.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+} // namespace zorva::cli

@@ -1,0 +1,27 @@
+// A plain list of words brought in from elsewhere: one word a line, UTF-8, French accents.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorva::cli {
+
+/// What one line of a plain list of words gives.
+struct ImportedLine {
+    enum class Kind { Blank, Word, Refused };
+    Kind kind = Kind::Blank;
+    std::string text;   ///< the line, trimmed, as written
+    std::string word;   ///< Word: the word in capitals A to Z
+    std::string reason; ///< Refused: why, in French
+};
+
+/// Trims the line, folds French accents and ligatures to A to Z and lower case to capitals, and
+/// refuses what then holds anything but letters or more than 15 of them.
+ImportedLine importLine(std::string_view line);
+
+/// The lines of a file: a byte-order mark at the start is skipped; LF or CR LF end a line.
+std::vector<std::string_view> linesOf(std::string_view bytes);
+
+} // namespace zorva::cli

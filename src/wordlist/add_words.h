@@ -1,0 +1,21 @@
+// Adding many words in one rewrite: the same file as adding them one after the other, in one
+// pass over the text instead of one per word.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorva {
+
+struct WordsAdded {
+    std::string text;        ///< the joined text with the words in
+    std::vector<bool> added; ///< for each word: added, or refused as already there
+};
+
+/// The joined text with each word added in turn by the add rule: a word already in a slot (or
+/// given earlier) is refused; the others fill the first empty slots that a draw reaches, in file
+/// order, then new block lines at the end. Words must be capitals A to Z.
+WordsAdded withWordsAdded(std::string text, const std::vector<std::string>& words);
+
+} // namespace zorva

@@ -1,0 +1,365 @@
+// The command line: options, the words it adds and deletes (the same bytes as the dialog), the
+// import of plain word lists and the check of hand-edited ones.
+#include "cli/command_line.h"
+#include "cli/list_check.h"
+#include "cli/options.h"
+#include "cli/terminal_display.h"
+#include "cli/word_import.h"
+#include "support.h"
+#include "wordlist/add_word.h"
+#include "wordlist/add_words.h"
+#include "wordlist/delete_word.h"
+
+#include <sstream>
+
+namespace zorva::cli {
+namespace {
+
+using zorva::testing::crlf;
+using zorva::testing::FakeDisplay;
+using zorva::testing::readFile;
+using zorva::testing::TempDir;
+using zorva::testing::writeFile;
+
+constexpr std::string_view kLine10 =
+    " 10,CHAT,CHIEN,LAPIN,SOURIS,CHEVAL,VACHE,POULE,CANARD,TIGRE,LION,";
+
+struct Run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// One call, as main makes it: the options, then the action on the list.
+Run run(std::vector<std::string> args, const std::filesystem::path& list, std::string input = {})
+{
+    args.insert(args.begin(), "zorva");
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    Run result;
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    const ParsedOptions parsed = parseOptions(static_cast<int>(args.size()), argv.data());
+    if (!parsed.options) {
+        result.status = kFailure;
+        result.err = "zorva: " + parsed.error + "\n" + usage();
+        return result;
+    }
+    const Dictionary dictionary(parsed.options->dico.value_or(list));
+    result.status = runAction(*parsed.options, dictionary, in, out, err);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    CommandLine() { writeFile(list(), crlf({kLine10, " 20,OURS,,,,,,,,,,"})); }
+    std::filesystem::path list() const { return m_dir / "dico.txt"; }
+
+    TempDir m_dir;
+};
+
+struct OptionCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string out; ///< the whole of standard output, or its first line with outPrefix
+    std::string err; ///< the whole of standard error ("" for none)
+    bool outPrefix = false;
+};
+
+class OptionLines : public CommandLine, public ::testing::WithParamInterface<OptionCase> {};
+
+TEST_P(OptionLines, GiveTheirStatusAndLines)
+{
+    const OptionCase& row = GetParam();
+    const Run result = run(row.args, list());
+    EXPECT_EQ(result.status, row.status);
+    if (row.outPrefix)
+        EXPECT_TRUE(result.out.starts_with(row.out)) << result.out;
+    else
+        EXPECT_EQ(result.out, row.out);
+    if (row.status == kFailure && result.err.find("usage :") != std::string::npos)
+        EXPECT_TRUE(result.err.starts_with(row.err)) << result.err;
+    else
+        EXPECT_EQ(result.err, row.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OptionLines,
+    ::testing::Values(
+        OptionCase{"list",
+                   {"--list"},
+                   0,
+                   "CHAT\nCHIEN\nLAPIN\nSOURIS\nCHEVAL\nVACHE\nPOULE\nCANARD\nTIGRE\nLION\nOURS\n",
+                   ""},
+        OptionCase{"add_refused_and_present",
+                   {"--add", "loup", "LION", "B@D", "abcdefghijklmnop"},
+                   1,
+                   "",
+                   "zorva: Mot : B@D refusé : seules les lettres a à z sont acceptées, 15 au "
+                   "plus.\n"
+                   "zorva: Mot : abcdefghijklmnop refusé : seules les lettres a à z sont "
+                   "acceptées, 15 au plus.\n"
+                   "zorva: Mot : LION Ce mot existe déjà.\n"},
+        OptionCase{"delete_absent", {"--delete", "absent"}, 1, "",
+                   "zorva: Mot : ABSENT Ce mot est inconnu !\n"},
+        OptionCase{"delete_present", {"--delete", "Chien", "lion"}, 0, "", ""},
+        OptionCase{"version", {"--version"}, 0, "zorva 2.0.0\n", ""},
+        OptionCase{"help", {"--help"}, 0, "zorva : le jeu du zorva", "", true},
+        OptionCase{"unknown_option", {"--frobnicate"}, 2, "", "zorva: option inconnue"},
+        OptionCase{"add_without_word", {"--add"}, 2, "", "zorva: --add et --delete demandent"},
+        OptionCase{"two_actions", {"--list", "--check"}, 2, "", "zorva: une seule action"},
+        OptionCase{"dico_without_file", {"--list", "--dico"}, 2, "", "zorva: l'option --dico"},
+        OptionCase{"import_without_file", {"--import"}, 2, "", "zorva: l'option --import"},
+        OptionCase{"stray_argument", {"--list", "extra"}, 2, "", "zorva: argument en trop : extra"},
+        OptionCase{"nothing_to_do", {"--"}, 2, "", "zorva: rien à faire"},
+        OptionCase{"import_unreadable", {"--import", "/nonexistent/words.txt"}, 2, "",
+                   "zorva: Impossible de lire le fichier : /nonexistent/words.txt\n"},
+        OptionCase{"missing_list", {"--dico", "/nonexistent/dico.txt", "--list"}, 2, "",
+                   "zorva: Impossible de lire le dictionnaire : /nonexistent/dico.txt\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(CommandLine, HelpNamesEveryOption)
+{
+    const std::string text = help();
+    for (const char* option :
+         {"--dico", "--list", "--add", "--delete", "--import", "--check", "--help", "--version"})
+        EXPECT_NE(text.find(option), std::string::npos) << option;
+}
+
+TEST_F(CommandLine, WritesTheBytesTheDialogWrites)
+{
+    // The same chain through the dialog's commands and through the command line.
+    TempDir other;
+    writeFile(other / "dico.txt", readFile(list()));
+    FakeDisplay display;
+    const Dictionary dialogList(other / "dico.txt");
+    for (const auto& [word, adding] :
+         std::vector<std::pair<std::string, bool>>{{"ZEBRE", true}, {"CHIEN", false},
+                                                   {"LOUP", true}, {"ZOO", true}}) {
+        display.answer = word;
+        adding ? addWord(dialogList, display) : deleteWord(dialogList, display);
+    }
+
+    EXPECT_EQ(run({"--add", "zebre"}, list()).status, 0);
+    EXPECT_EQ(run({"--delete", "chien"}, list()).status, 0);
+    EXPECT_EQ(run({"--add", "loup", "Zoo"}, list()).status, 0);
+    EXPECT_EQ(readFile(list()),
+              crlf({" 10,CHAT,LOUP,LAPIN,SOURIS,CHEVAL,VACHE,POULE,CANARD,TIGRE,LION,",
+                    " 20,OURS,ZEBRE,ZOO,,,,,,,,"}));
+    EXPECT_EQ(readFile(list()), readFile(other / "dico.txt"));
+}
+
+TEST_F(CommandLine, AddAndImportCreateAMissingListOtherUsesReportIt)
+{
+    const auto fresh = m_dir / "classe.txt";
+    EXPECT_EQ(run({"--dico", fresh.string(), "--check"}, list()).status, kFailure);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_EQ(run({"--dico", fresh.string(), "--add", "chat"}, list()).status, kSuccess);
+    EXPECT_EQ(readFile(fresh), crlf({" 10,CHAT,,,,,,,,,,"}));
+
+    const auto imported = m_dir / "importe.txt";
+    EXPECT_EQ(run({"--dico", imported.string(), "--import", "-"}, list(), "un\ndeux\n").status,
+              kSuccess);
+    EXPECT_EQ(readFile(imported), crlf({" 10,UN,DEUX,,,,,,,,,"}));
+}
+
+TEST_F(CommandLine, AFailedWriteChangesNothingAndSaysSo)
+{
+    std::filesystem::permissions(list(), std::filesystem::perms::owner_read);
+    const std::string before = readFile(list());
+    const Run result = run({"--add", "loup", "renard"}, list());
+    EXPECT_EQ(result.status, kFailure);
+    EXPECT_EQ(result.err,
+              "zorva: Impossible d'enregistrer le dictionnaire : " + list().string() + "\n");
+    EXPECT_EQ(readFile(list()), before);
+}
+
+TEST_F(CommandLine, ImportNamesEverySkippedLineAndTakesTheRestInOneGo)
+{
+    const std::string words = "\xEF\xBB\xBF"
+                              "  Éléphant \r\n"     // 1: accents and spaces
+                              "\r\n"                // 2: blank, silent
+                              "cœur\r\n"            // 3: ligature
+                              "12abc\r\n"           // 4
+                              "porte-clé\r\n"       // 5
+                              "e\xCC\x81t\xC3\xA9\r\n" // 6: combining acute, then precomposed
+                              "abcdefghijklmnop\r\n"   // 7: sixteen letters
+                              "ELEPHANT\r\n"           // 8: again, folded
+                              "lion\r\n"               // 9: already in the list
+                              "pomme de terre\r\n"     // 10
+                              "caf\xE9\r\n";           // 11: Latin-1, not UTF-8
+    writeFile(m_dir / "mots.txt", words);
+    const Run result = run({"--import", (m_dir / "mots.txt").string()}, list());
+    EXPECT_EQ(result.status, kSomethingRefused);
+    EXPECT_EQ(result.err, "zorva: ligne 4 : 12abc ignoré (seules les lettres sont acceptées)\n"
+                          "zorva: ligne 5 : porte-clé ignoré (seules les lettres sont acceptées)\n"
+                          "zorva: ligne 7 : abcdefghijklmnop ignoré (plus de 15 lettres)\n"
+                          "zorva: ligne 8 : ELEPHANT ignoré (déjà à la ligne 1)\n"
+                          "zorva: ligne 10 : pomme de terre ignoré (seules les lettres sont "
+                          "acceptées)\n"
+                          "zorva: ligne 11 : caf\xE9 ignoré (UTF-8 invalide)\n"
+                          "zorva: Mot : LION Ce mot existe déjà.\n");
+    EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,ELEPHANT,COEUR,ETE,,,,,,,"}));
+}
+
+struct ImportCase {
+    const char* name;
+    std::string line;
+    ImportedLine::Kind kind;
+    std::string word;
+};
+
+class ImportLines : public ::testing::TestWithParam<ImportCase> {};
+
+TEST_P(ImportLines, FoldToCapitalsOrAreRefused)
+{
+    const ImportedLine line = importLine(GetParam().line);
+    EXPECT_EQ(line.kind, GetParam().kind);
+    EXPECT_EQ(line.word, GetParam().word);
+}
+
+using Kind = ImportedLine::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Table, ImportLines,
+    ::testing::Values(
+        ImportCase{"lower", "chat", Kind::Word, "CHAT"},
+        ImportCase{"every_e", "éèêëÉÈÊË", Kind::Word, "EEEEEEEE"},
+        ImportCase{"every_a_i_o", "àâäÀÂÄîïÎÏôöÔÖ", Kind::Word, "AAAAAAIIIIOOOO"},
+        ImportCase{"u_y_c", "ùûüÙÛÜÿŸçÇ", Kind::Word, "UUUUUUYYCC"},
+        ImportCase{"ligatures", "Œuvre æther", Kind::Refused, ""},
+        ImportCase{"ligature_word", "Œœæ", Kind::Word, "OEOEAE"},
+        ImportCase{"combining", "c\xCC\xA7" "a\xCC\x80" "e\xCC\x82" "i\xCC\x88", Kind::Word,
+                   "CAEI"},
+        ImportCase{"lone_combining_accent", "\xCC\x81", Kind::Refused, ""},
+        ImportCase{"other_accent", "niño", Kind::Refused, ""},
+        ImportCase{"tabs_trimmed", "\t loup \t", Kind::Word, "LOUP"},
+        ImportCase{"blank", " \t ", Kind::Blank, ""},
+        ImportCase{"fifteen", "abcdefghijklmno", Kind::Word, "ABCDEFGHIJKLMNO"},
+        ImportCase{"sixteen_by_ligature", "abcdefghijklmnœ", Kind::Refused, ""},
+        ImportCase{"digit", "a1", Kind::Refused, ""},
+        ImportCase{"comma", "a,b", Kind::Refused, ""},
+        ImportCase{"overlong_utf8", "\xC0\xAF", Kind::Refused, ""},
+        ImportCase{"truncated_utf8", "\xC3", Kind::Refused, ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ImportFile, LinesEndWithLfOrCrLfAfterAnOptionalMark)
+{
+    EXPECT_EQ(linesOf("\xEF\xBB\xBF"
+                      "a\r\nb\nc"),
+              (std::vector<std::string_view>{"a", "b", "c"}));
+    EXPECT_EQ(linesOf("a\n\n"), (std::vector<std::string_view>{"a", ""}));
+    EXPECT_TRUE(linesOf("").empty());
+}
+
+TEST(BoxesOnOneLine, LineBreaksBecomeOneSpaceAndTrailingOnesGo)
+{
+    EXPECT_EQ(oneLine("Mot : LION\n\nCe mot existe déjà.\n"), "Mot : LION Ce mot existe déjà.");
+    EXPECT_EQ(oneLine("Impossible de lire le dictionnaire :\n/a b\n"),
+              "Impossible de lire le dictionnaire : /a b");
+}
+
+struct CheckCase {
+    const char* name;
+    std::string text; ///< joined text
+    std::vector<std::string> problems;
+    std::size_t drawable;
+};
+
+class CheckLists : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckLists, NameEachProblemWithItsLine)
+{
+    const CheckReport report = checkList(GetParam().text);
+    EXPECT_EQ(report.problems, GetParam().problems);
+    EXPECT_EQ(report.drawable, GetParam().drawable);
+}
+
+const std::string kNotABlock = "ce n'est pas une ligne de mots : il faut une espace, un multiple "
+                               "de 10, une virgule, puis dix cases suivies chacune d'une virgule";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckLists,
+    ::testing::Values(
+        CheckCase{"clean", std::string(kLine10) + "\r\n 20,OURS,,,,,,,,,,\r\n\r\n", {}, 11},
+        CheckCase{"no_marker",
+                  " 10,A,,,,,,,,,,\r\nCHAT,,CHIEN",
+                  {"ligne 2 : " + kNotABlock, "ligne 2 : « CHIEN » (case 2) n'est atteint par "
+                                              "aucun tirage"},
+                  1},
+        CheckCase{"out_of_sequence_and_repeated",
+                  " 10,A,,,,,,,,,,\r\n 30,B,,,,,,,,,,\r\n 10,C,,,,,,,,,,\r\n 40,D,,,,,,,,,,",
+                  {"ligne 2 : repère 30 hors de sa place : 20 attendu",
+                   "ligne 3 : repère 10 déjà vu à la ligne 1 : ses numéros vont là-bas",
+                   "ligne 3 : « C » (case 1) n'est atteint par aucun tirage"},
+                  3},
+        CheckCase{"eleventh_slot",
+                  " 10,A,,,,,,,,,,KK,",
+                  {"ligne 1 : " + kNotABlock,
+                   "ligne 1 : « KK » est au-delà de la dixième case : aucun tirage ne l'atteint"},
+                  1},
+        CheckCase{"lower_case_and_twice",
+                  " 10,chat,LOUP,,,,,,,,,\r\n 20,LOUP,,,,,,,,,,",
+                  {"ligne 1 : « chat » contient autre chose que les lettres A à Z : il ne peut "
+                   "jamais être deviné",
+                   "ligne 2 : « LOUP » figure déjà à la ligne 1"},
+                  3},
+        CheckCase{"empty", "", {}, 0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CheckClosingLine, SaysHowManyWordsCanBeDrawn)
+{
+    EXPECT_EQ(drawableLine(0), "Aucun mot ne peut être tiré.");
+    EXPECT_EQ(drawableLine(1), "1 mot peut être tiré.");
+    EXPECT_EQ(drawableLine(11), "11 mots peuvent être tirés.");
+}
+
+// Adding many words at once writes the file that adding them one by one writes, on lists of
+// every shape: odd markers, lines without one, blank trailing lines, full and empty slots.
+TEST(ManyWordsAtOnce, SameFileAsOneAfterTheOther)
+{
+    std::mt19937 random(20261212);
+    const std::vector<std::string> lineShapes = {
+        " 10,A,,B,,,,,,,,", " 20,C,D,E,F,G,H,I,J,K,L,", " 30,,,,,,,,,,,", " 50,M,,,,,,,,,,",
+        " 10,N,,,,,,,,,,",  "CHAT,,CHIEN",             "",               "   ",
+        " 20,O,P,",         " 70,Q,R,S,T,U,V,W,X,Y,Z,", " 40,,,,,,,,,,,KK,", " 100,AB,,,,,,,,,,"};
+    for (int trial = 0; trial < 400; ++trial) {
+        std::string text;
+        const int lines = std::uniform_int_distribution<int>(0, 6)(random);
+        for (int i = 0; i < lines; ++i) {
+            if (i > 0)
+                text += "\r\n";
+            text += lineShapes[std::uniform_int_distribution<std::size_t>(
+                0, lineShapes.size() - 1)(random)];
+        }
+        std::vector<std::string> words;
+        const int count = std::uniform_int_distribution<int>(1, 30)(random);
+        for (int i = 0; i < count; ++i) {
+            const int letters = std::uniform_int_distribution<int>(1, 2)(random);
+            std::string word;
+            for (int j = 0; j < letters; ++j)
+                word += static_cast<char>('A' + std::uniform_int_distribution<int>(0, 25)(random));
+            words.push_back(word);
+        }
+
+        std::string oneByOne = text;
+        std::vector<bool> added;
+        for (const auto& word : words) {
+            auto changed = withWordAdded(oneByOne, word);
+            added.push_back(changed.has_value());
+            if (changed)
+                oneByOne = std::move(*changed);
+        }
+        const WordsAdded atOnce = withWordsAdded(text, words);
+        ASSERT_EQ(atOnce.text, oneByOne) << "list:\n" << text;
+        ASSERT_EQ(atOnce.added, added) << "list:\n" << text;
+    }
+}
+
+} // namespace
+} // namespace zorva::cli

@@ -1,5 +1,6 @@
-// Starts zorva: the main window model over the word list in use (beside the program, else the
-// player's own), and its view.
+// Starts zorva: with no argument, the game's window over its word list (beside the program,
+// else the player's own); with arguments, the command line, which never creates a Qt object.
+#include "cli/command_line.h"
 #include "game/random_source.h"
 #include "ui/main_window.h"
 #include "ui/qt/icon.h"
@@ -8,20 +9,39 @@
 #include "wordlist/list_location.h"
 
 #include <QApplication>
+#include <iostream>
+
+namespace {
+
+zorva::Dictionary gameList()
+{
+    return zorva::Dictionary(
+        [] { return zorva::locateList("/proc/self/exe", zorva::ListEnvironment::current()); });
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    std::optional<std::filesystem::path> dico;
+    if (argc > 1) {
+        const auto dispatch =
+            zorva::cli::runCommandLine(argc, argv, gameList, std::cin, std::cout, std::cerr);
+        if (dispatch.exitStatus)
+            return *dispatch.exitStatus;
+        dico = dispatch.dico;
+    }
+
+    // The game takes no option, not even Qt's own: the toolkit sees the program's name only.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("zorva"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.zorva.Zorva"));
     QApplication::setWindowIcon(zorva::qt::appIcon());
 
     zorva::SystemRandom random;
     zorva::qt::MainWindowView view;
-    zorva::MainWindowModel model(
-        zorva::Dictionary(
-            zorva::locateList("/proc/self/exe", zorva::ListEnvironment::current()).read),
-        random, view);
+    zorva::MainWindowModel model(dico ? zorva::Dictionary(*dico) : gameList(), random, view);
     view.attach(model);
     view.placeOnScreen();
     view.show();

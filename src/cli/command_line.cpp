@@ -5,7 +5,7 @@
 #include "cli/word_import.h"
 #include "display/messages.h"
 #include "version.h"
-#include "wordlist/add_word.h"
+#include "wordlist/add_words.h"
 #include "wordlist/delete_word.h"
 
 #include <fstream>
@@ -151,8 +151,8 @@ int importWords(const Options& options, const Dictionary& dictionary, std::istre
             }
             imported.reason = "déjà à la ligne " + std::to_string(seen->second);
         }
-        err << "zorva: ligne " << number << " : " << imported.text << " ignoré ("
-            << imported.reason << ")\n";
+        err << "zorva: ligne " << number << " : " << imported.text << " ignoré (" << imported.reason
+            << ")\n";
         skipped = true;
     }
     TerminalDisplay display(err, words);
@@ -186,6 +186,21 @@ int runAction(const Options& options, const Dictionary& dictionary, std::istream
         break;
     }
     return kFailure;
+}
+
+Dispatch runCommandLine(int argc, char* argv[], const std::function<Dictionary()>& gameList,
+                        std::istream& in, std::ostream& out, std::ostream& err)
+{
+    const ParsedOptions parsed = parseOptions(argc, argv);
+    if (!parsed.options) {
+        err << "zorva: " << parsed.error << '\n' << usage();
+        return {kFailure, std::nullopt};
+    }
+    const Options& options = *parsed.options;
+    if (options.action == Action::Play)
+        return {std::nullopt, options.dico};
+    const Dictionary dictionary = options.dico ? Dictionary(*options.dico) : gameList();
+    return {runAction(options, dictionary, in, out, err), std::nullopt};
 }
 
 } // namespace zorva::cli

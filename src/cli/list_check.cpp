@@ -113,7 +113,7 @@ CheckReport checkList(std::string_view joinedText, std::size_t firstLine)
         const Fields fields = fieldsOf(lines[i]);
         const long long block = fields.hasComma ? markerNumber(fields.marker) : 0;
 
-        if (block == 0 || fields.slots.size() < 10 || !fields.tail.empty()) {
+        if (block == 0 || fields.slots.size() != 10 || !fields.tail.empty()) {
             say("ce n'est pas une ligne de mots : il faut une espace, un multiple de 10, une "
                 "virgule, puis dix cases suivies chacune d'une virgule");
         }
@@ -123,8 +123,8 @@ CheckReport checkList(std::string_view joinedText, std::size_t firstLine)
                     std::to_string(seen->second) + " : ses numéros vont là-bas");
             } else {
                 if (block != expected) {
-                    say("repère " + std::to_string(block) + " hors de sa place : " +
-                        std::to_string(expected) + " attendu");
+                    say("repère " + std::to_string(block) +
+                        " hors de sa place : " + std::to_string(expected) + " attendu");
                 }
                 markerLines.emplace(block, number);
             }

@@ -8,10 +8,14 @@ namespace {
 enum LongOnly : int { kDico = 256, kList, kAdd, kDelete, kImport, kCheck, kHelp, kVersion };
 
 const option kOptions[] = {
-    {"dico", required_argument, nullptr, kDico},   {"list", no_argument, nullptr, kList},
-    {"add", no_argument, nullptr, kAdd},           {"delete", no_argument, nullptr, kDelete},
-    {"import", required_argument, nullptr, kImport}, {"check", no_argument, nullptr, kCheck},
-    {"help", no_argument, nullptr, kHelp},         {"version", no_argument, nullptr, kVersion},
+    {"dico", required_argument, nullptr, kDico},
+    {"list", no_argument, nullptr, kList},
+    {"add", no_argument, nullptr, kAdd},
+    {"delete", no_argument, nullptr, kDelete},
+    {"import", required_argument, nullptr, kImport},
+    {"check", no_argument, nullptr, kCheck},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -92,9 +96,8 @@ ParsedOptions parseOptions(int argc, char* argv[])
         default:
             if (error.empty()) {
                 const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
-                error = optopt != 0 && optopt >= kDico
-                            ? "l'option " + arg + " demande un argument"
-                            : "option inconnue : " + arg;
+                error = optopt != 0 && optopt >= kDico ? "l'option " + arg + " demande un argument"
+                                                       : "option inconnue : " + arg;
             }
             break;
         }

@@ -54,23 +54,50 @@ std::string_view folded(char32_t c)
     if (c >= U'a' && c <= U'z')
         return kLetters.substr(c - U'a', 1);
     switch (c) {
-    case U'À': case U'Â': case U'Ä': case U'à': case U'â': case U'ä':
+    case U'À':
+    case U'Â':
+    case U'Ä':
+    case U'à':
+    case U'â':
+    case U'ä':
         return "A";
-    case U'É': case U'È': case U'Ê': case U'Ë': case U'é': case U'è': case U'ê': case U'ë':
+    case U'É':
+    case U'È':
+    case U'Ê':
+    case U'Ë':
+    case U'é':
+    case U'è':
+    case U'ê':
+    case U'ë':
         return "E";
-    case U'Î': case U'Ï': case U'î': case U'ï':
+    case U'Î':
+    case U'Ï':
+    case U'î':
+    case U'ï':
         return "I";
-    case U'Ô': case U'Ö': case U'ô': case U'ö':
+    case U'Ô':
+    case U'Ö':
+    case U'ô':
+    case U'ö':
         return "O";
-    case U'Ù': case U'Û': case U'Ü': case U'ù': case U'û': case U'ü':
+    case U'Ù':
+    case U'Û':
+    case U'Ü':
+    case U'ù':
+    case U'û':
+    case U'ü':
         return "U";
-    case U'Ÿ': case U'ÿ':
+    case U'Ÿ':
+    case U'ÿ':
         return "Y";
-    case U'Ç': case U'ç':
+    case U'Ç':
+    case U'ç':
         return "C";
-    case U'Œ': case U'œ':
+    case U'Œ':
+    case U'œ':
         return "OE";
-    case U'Æ': case U'æ':
+    case U'Æ':
+    case U'æ':
         return "AE";
     default:
         return {};

@@ -1,5 +1,7 @@
 #include "wordlist/add_word.h"
 
+#include "wordlist/add_words.h"
+
 #include "display/messages.h"
 
 #include <algorithm>
@@ -75,9 +77,7 @@ std::optional<std::string> withWordAdded(std::string text, std::string_view word
 
 CommandOutcome addWord(const Dictionary& dictionary, DisplayOperations& display)
 {
-    return runWordCommand(
-        dictionary, display,
-        {messages::kAddCaption, withWordAdded, messages::kAddRefusalTitle, messages::kAddRefusal});
+    return addWords(dictionary, display, 1);
 }
 
 } // namespace zorva

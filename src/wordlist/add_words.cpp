@@ -1,8 +1,10 @@
 #include "wordlist/add_words.h"
 
+#include "display/messages.h"
 #include "wordlist/add_word.h"
 #include "wordlist/dictionary.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace zorva {
@@ -30,37 +32,39 @@ std::unordered_set<std::string> wordsIn(std::string_view text)
 }
 
 // Puts the next words into the empty slots that a draw reaches, in file order; returns how many
-// it placed. One pass: the text is rebuilt as it is read.
+// it placed. Only lines with an empty slot within reach are looked at closely.
 std::size_t fillReachable(std::string& text, const std::vector<std::string_view>& words,
                           std::size_t next)
 {
     const std::size_t first = next;
     const auto reachable = reachableSlots(text);
     std::string out;
-    out.reserve(text.size() + 16 * (words.size() - next));
-    std::size_t line = 0;
-    std::size_t commasOnLine = 0;
-    std::size_t i = 0;
-    for (; i < text.size() && next < words.size(); ++i) {
-        const char c = text[i];
-        out += c;
-        if (c == '\n') {
-            ++line;
-            commasOnLine = 0;
-        } else if (c == ',') {
-            ++commasOnLine;
-            // The comma that opens slot k is the k-th of its line; the slot is empty when the
-            // next byte closes it at once.
-            const std::size_t k = commasOnLine;
-            if (k <= 10 && i + 1 < text.size() && text[i + 1] == ',' && line < reachable.size() &&
-                reachable[line].test(k - 1)) {
-                out += words[next++];
-            }
+    std::size_t copied = 0; // the text before this position is in out already
+    for (std::size_t line = 0, lineStart = 0; line < reachable.size() && next < words.size();
+         ++line) {
+        auto lineEnd = text.find("\r\n", lineStart);
+        if (lineEnd == std::string::npos)
+            lineEnd = text.size();
+        const std::string_view lineText(text.data() + lineStart, lineEnd - lineStart);
+        for (auto pair = reachable[line].any() ? lineText.find(",,") : std::string_view::npos;
+             pair != std::string_view::npos && next < words.size();
+             pair = lineText.find(",,", pair + 1)) {
+            // The pair's first comma is the k-th of the line: it opens slot k, empty.
+            const auto k = static_cast<std::size_t>(std::count(
+                lineText.begin(), lineText.begin() + static_cast<std::ptrdiff_t>(pair) + 1, ','));
+            if (k > 10)
+                break;
+            if (!reachable[line].test(k - 1))
+                continue;
+            out.append(text, copied, lineStart + pair + 1 - copied);
+            out += words[next++];
+            copied = lineStart + pair + 1;
         }
+        lineStart = lineEnd + 2;
     }
     if (next == first)
         return 0;
-    out.append(text, i, std::string::npos);
+    out.append(text, copied);
     text = std::move(out);
     return next - first;
 }
@@ -85,10 +89,17 @@ WordsAdded withWordsAdded(std::string text, const std::vector<std::string>& word
 {
     WordsAdded result;
     result.added.reserve(words.size());
-    std::unordered_set<std::string> present = wordsIn(text);
     std::vector<std::string_view> taken;
+    // A few words are each searched for in the text; many are looked up among all its words.
+    constexpr std::size_t kSearchedOneByOne = 16;
+    std::unordered_set<std::string> present;
+    if (words.size() > kSearchedOneByOne)
+        present = wordsIn(text);
     for (const auto& word : words) {
-        const bool fresh = present.insert(word).second;
+        const bool fresh = words.size() > kSearchedOneByOne
+                               ? present.insert(word).second
+                               : findWordSlot(text, word) == std::string_view::npos &&
+                                     std::find(taken.begin(), taken.end(), word) == taken.end();
         result.added.push_back(fresh);
         if (fresh)
             taken.emplace_back(word);
@@ -114,6 +125,26 @@ WordsAdded withWordsAdded(std::string text, const std::vector<std::string>& word
     }
     result.text = std::move(text);
     return result;
+}
+
+namespace {
+
+std::vector<bool> addAll(std::string& text, const std::vector<std::string>& words)
+{
+    WordsAdded result = withWordsAdded(std::move(text), words);
+    text = std::move(result.text);
+    return std::move(result.added);
+}
+
+} // namespace
+
+CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display, std::size_t count,
+                        std::optional<std::string_view> initialText)
+{
+    return runWordCommand(
+        dictionary, display,
+        {messages::kAddCaption, addAll, messages::kAddRefusalTitle, messages::kAddRefusal}, count,
+        initialText);
 }
 
 } // namespace zorva

@@ -2,6 +2,9 @@
 // pass over the text instead of one per word.
 #pragma once
 
+#include "wordlist/word_commands.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,5 +20,11 @@ struct WordsAdded {
 /// given earlier) is refused; the others fill the first empty slots that a draw reaches, in file
 /// order, then new block lines at the end. Words must be capitals A to Z.
 WordsAdded withWordsAdded(std::string text, const std::vector<std::string>& words);
+
+/// The "&Ajouter" command for count words, asked for in turn and added in one rewrite; a missing
+/// file starts as initialText, when given, and is created.
+CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display,
+                        std::size_t count,
+                        std::optional<std::string_view> initialText = std::nullopt);
 
 } // namespace zorva

@@ -17,4 +17,8 @@ std::optional<std::string> withWordDeleted(std::string text, std::string_view wo
 /// The "&Supprimer" command: asks for a word under the caption "Suppression" and deletes it.
 CommandOutcome deleteWord(const Dictionary& dictionary, DisplayOperations& display);
 
+/// The same command for count words, asked for in turn, deleted in one rewrite.
+CommandOutcome deleteWords(const Dictionary& dictionary, DisplayOperations& display,
+                           std::size_t count);
+
 } // namespace zorva

@@ -3,18 +3,13 @@
 // player has none yet.
 #pragma once
 
+#include "wordlist/dictionary.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace zorva {
-
-/// Which file a list operation reads and which it writes. They differ only when the player's
-/// own list could not be created: the shipped list is then read, and writes name the player's.
-struct ListLocation {
-    std::filesystem::path read;
-    std::filesystem::path write;
-};
 
 /// The environment the choice depends on, passed in so that tests choose it.
 struct ListEnvironment {

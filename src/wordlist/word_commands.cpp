@@ -28,46 +28,48 @@ std::size_t findWordSlot(std::string_view text, std::string_view word)
 }
 
 CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& display,
-                              const WordCommand& command)
+                              const WordCommand& command, std::size_t count,
+                              std::optional<std::string_view> initialText)
 {
-    // The dialog is modal: the word is asked for before the lock is taken, and every box is shown
-    // after it has been let go, so that no other copy of the game waits on a player.
-    const std::string word = display.askWord(command.caption);
-    if (!isStorableWord(word))
+    // The dialog is modal: the words are asked for before the lock is taken, and every box is
+    // shown after it has been let go, so that no other copy of the game waits on a player.
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string word = display.askWord(command.caption);
+        if (isStorableWord(word))
+            words.push_back(std::move(word));
+    }
+    if (words.empty())
         return CommandOutcome::Cancelled;
-    bool refused = false;
-    const UpdateResult result = dictionary.update([&](std::string& text) {
-        auto changed = command.change(std::move(text), word);
-        if (!changed) {
-            refused = true;
-            return false;
-        }
-        text = std::move(*changed);
-        return true;
-    });
+    std::vector<bool> taken;
+    const UpdateResult result = dictionary.update(
+        [&](std::string& text) {
+            taken = command.change(text, words);
+            return std::find(taken.begin(), taken.end(), true) != taken.end();
+        },
+        initialText);
     switch (result) {
-    case UpdateResult::Written:
-        return CommandOutcome::Changed;
     case UpdateResult::Unreadable:
         display.showMessage(messages::kGameTitle,
                             messages::unreadable(dictionary.location().read.string()),
                             MessageIcon::Critical);
         return CommandOutcome::Unreadable;
-    case UpdateResult::Unchanged:
-        if (refused) {
-            display.showMessage(command.refusalTitle,
-                                messages::aboutWord(word, command.refusalReason),
-                                MessageIcon::Information);
-            return CommandOutcome::Refused;
-        }
-        return CommandOutcome::Changed;
     case UpdateResult::Unwritable:
+        display.showMessage(messages::kGameTitle,
+                            messages::unwritable(dictionary.location().write.string()),
+                            MessageIcon::Critical);
+        return CommandOutcome::Unwritable;
+    case UpdateResult::Written:
+    case UpdateResult::Unchanged:
         break;
     }
-    display.showMessage(messages::kGameTitle,
-                        messages::unwritable(dictionary.location().write.string()),
-                        MessageIcon::Critical);
-    return CommandOutcome::Unwritable;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!taken[i])
+            display.showMessage(command.refusalTitle,
+                                messages::aboutWord(words[i], command.refusalReason),
+                                MessageIcon::Information);
+    }
+    return result == UpdateResult::Written ? CommandOutcome::Changed : CommandOutcome::Refused;
 }
 
 } // namespace zorva

@@ -29,18 +29,22 @@ bool isStorableWord(std::string_view word);
 /// position just after its comma; npos when no slot holds it.
 std::size_t findWordSlot(std::string_view text, std::string_view word);
 
-/// One word-list command: its dialog caption, its change to the joined text of the file (nothing
-/// when it refuses the word), and the box that tells the refusal.
+/// One word-list command: its dialog caption, its change to the joined text of the file for a
+/// list of words in turn (for each word, whether it was taken or refused), and the box that
+/// tells a refusal.
 struct WordCommand {
     std::string_view caption;
-    std::optional<std::string> (*change)(std::string, std::string_view);
+    std::vector<bool> (*change)(std::string& text, const std::vector<std::string>& words);
     std::string_view refusalTitle;
     std::string_view refusalReason;
 };
 
-/// Asks for a word, then runs one locked update of the file with the change, then tells the
-/// player of a refusal or a failure.
+/// Asks for count words (the window asks for one; the command line answers with each of its
+/// words in turn), then runs one locked update of the file with the change for all of them, then
+/// tells the player of each refused word, or of a failure. When the file does not exist and
+/// initialText is given, it starts as that text and is created.
 CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& display,
-                              const WordCommand& command);
+                              const WordCommand& command, std::size_t count = 1,
+                              std::optional<std::string_view> initialText = std::nullopt);
 
 } // namespace zorva

@@ -24,21 +24,22 @@ using zorva::testing::writeFile;
 constexpr std::string_view kLine10 =
     " 10,CHAT,CHIEN,LAPIN,SOURIS,CHEVAL,VACHE,POULE,CANARD,TIGRE,LION,";
 
-struct Run {
+struct CallResult {
     int status = -1;
     std::string out;
     std::string err;
 };
 
 // One call, as main makes it: the options, then the action on the list.
-Run run(std::vector<std::string> args, const std::filesystem::path& list, std::string input = {})
+CallResult run(std::vector<std::string> args, const std::filesystem::path& list,
+               std::string input = {})
 {
     args.insert(args.begin(), "zorva");
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-    Run result;
+    CallResult result;
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
@@ -77,7 +78,7 @@ class OptionLines : public CommandLine, public ::testing::WithParamInterface<Opt
 TEST_P(OptionLines, GiveTheirStatusAndLines)
 {
     const OptionCase& row = GetParam();
-    const Run result = run(row.args, list());
+    const CallResult result = run(row.args, list());
     EXPECT_EQ(result.status, row.status);
     if (row.outPrefix)
         EXPECT_TRUE(result.out.starts_with(row.out)) << result.out;
@@ -106,7 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "zorva: Mot : abcdefghijklmnop refusé : seules les lettres a à z sont "
                    "acceptées, 15 au plus.\n"
                    "zorva: Mot : LION Ce mot existe déjà.\n"},
-        OptionCase{"delete_absent", {"--delete", "absent"}, 1, "",
+        OptionCase{"delete_absent",
+                   {"--delete", "absent"},
+                   1,
+                   "",
                    "zorva: Mot : ABSENT Ce mot est inconnu !\n"},
         OptionCase{"delete_present", {"--delete", "Chien", "lion"}, 0, "", ""},
         OptionCase{"version", {"--version"}, 0, "zorva 2.0.0\n", ""},
@@ -118,9 +122,15 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"import_without_file", {"--import"}, 2, "", "zorva: l'option --import"},
         OptionCase{"stray_argument", {"--list", "extra"}, 2, "", "zorva: argument en trop : extra"},
         OptionCase{"nothing_to_do", {"--"}, 2, "", "zorva: rien à faire"},
-        OptionCase{"import_unreadable", {"--import", "/nonexistent/words.txt"}, 2, "",
+        OptionCase{"import_unreadable",
+                   {"--import", "/nonexistent/words.txt"},
+                   2,
+                   "",
                    "zorva: Impossible de lire le fichier : /nonexistent/words.txt\n"},
-        OptionCase{"missing_list", {"--dico", "/nonexistent/dico.txt", "--list"}, 2, "",
+        OptionCase{"missing_list",
+                   {"--dico", "/nonexistent/dico.txt", "--list"},
+                   2,
+                   "",
                    "zorva: Impossible de lire le dictionnaire : /nonexistent/dico.txt\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -139,9 +149,8 @@ TEST_F(CommandLine, WritesTheBytesTheDialogWrites)
     writeFile(other / "dico.txt", readFile(list()));
     FakeDisplay display;
     const Dictionary dialogList(other / "dico.txt");
-    for (const auto& [word, adding] :
-         std::vector<std::pair<std::string, bool>>{{"ZEBRE", true}, {"CHIEN", false},
-                                                   {"LOUP", true}, {"ZOO", true}}) {
+    for (const auto& [word, adding] : std::vector<std::pair<std::string, bool>>{
+             {"ZEBRE", true}, {"CHIEN", false}, {"LOUP", true}, {"ZOO", true}}) {
         display.answer = word;
         adding ? addWord(dialogList, display) : deleteWord(dialogList, display);
     }
@@ -173,7 +182,7 @@ TEST_F(CommandLine, AFailedWriteChangesNothingAndSaysSo)
 {
     std::filesystem::permissions(list(), std::filesystem::perms::owner_read);
     const std::string before = readFile(list());
-    const Run result = run({"--add", "loup", "renard"}, list());
+    const CallResult result = run({"--add", "loup", "renard"}, list());
     EXPECT_EQ(result.status, kFailure);
     EXPECT_EQ(result.err,
               "zorva: Impossible d'enregistrer le dictionnaire : " + list().string() + "\n");
@@ -183,11 +192,11 @@ TEST_F(CommandLine, AFailedWriteChangesNothingAndSaysSo)
 TEST_F(CommandLine, ImportNamesEverySkippedLineAndTakesTheRestInOneGo)
 {
     const std::string words = "\xEF\xBB\xBF"
-                              "  Éléphant \r\n"     // 1: accents and spaces
-                              "\r\n"                // 2: blank, silent
-                              "cœur\r\n"            // 3: ligature
-                              "12abc\r\n"           // 4
-                              "porte-clé\r\n"       // 5
+                              "  Éléphant \r\n"        // 1: accents and spaces
+                              "\r\n"                   // 2: blank, silent
+                              "cœur\r\n"               // 3: ligature
+                              "12abc\r\n"              // 4
+                              "porte-clé\r\n"          // 5
                               "e\xCC\x81t\xC3\xA9\r\n" // 6: combining acute, then precomposed
                               "abcdefghijklmnop\r\n"   // 7: sixteen letters
                               "ELEPHANT\r\n"           // 8: again, folded
@@ -195,7 +204,7 @@ TEST_F(CommandLine, ImportNamesEverySkippedLineAndTakesTheRestInOneGo)
                               "pomme de terre\r\n"     // 10
                               "caf\xE9\r\n";           // 11: Latin-1, not UTF-8
     writeFile(m_dir / "mots.txt", words);
-    const Run result = run({"--import", (m_dir / "mots.txt").string()}, list());
+    const CallResult result = run({"--import", (m_dir / "mots.txt").string()}, list());
     EXPECT_EQ(result.status, kSomethingRefused);
     EXPECT_EQ(result.err, "zorva: ligne 4 : 12abc ignoré (seules les lettres sont acceptées)\n"
                           "zorva: ligne 5 : porte-clé ignoré (seules les lettres sont acceptées)\n"
@@ -227,25 +236,28 @@ TEST_P(ImportLines, FoldToCapitalsOrAreRefused)
 using Kind = ImportedLine::Kind;
 INSTANTIATE_TEST_SUITE_P(
     Table, ImportLines,
-    ::testing::Values(
-        ImportCase{"lower", "chat", Kind::Word, "CHAT"},
-        ImportCase{"every_e", "éèêëÉÈÊË", Kind::Word, "EEEEEEEE"},
-        ImportCase{"every_a_i_o", "àâäÀÂÄîïÎÏôöÔÖ", Kind::Word, "AAAAAAIIIIOOOO"},
-        ImportCase{"u_y_c", "ùûüÙÛÜÿŸçÇ", Kind::Word, "UUUUUUYYCC"},
-        ImportCase{"ligatures", "Œuvre æther", Kind::Refused, ""},
-        ImportCase{"ligature_word", "Œœæ", Kind::Word, "OEOEAE"},
-        ImportCase{"combining", "c\xCC\xA7" "a\xCC\x80" "e\xCC\x82" "i\xCC\x88", Kind::Word,
-                   "CAEI"},
-        ImportCase{"lone_combining_accent", "\xCC\x81", Kind::Refused, ""},
-        ImportCase{"other_accent", "niño", Kind::Refused, ""},
-        ImportCase{"tabs_trimmed", "\t loup \t", Kind::Word, "LOUP"},
-        ImportCase{"blank", " \t ", Kind::Blank, ""},
-        ImportCase{"fifteen", "abcdefghijklmno", Kind::Word, "ABCDEFGHIJKLMNO"},
-        ImportCase{"sixteen_by_ligature", "abcdefghijklmnœ", Kind::Refused, ""},
-        ImportCase{"digit", "a1", Kind::Refused, ""},
-        ImportCase{"comma", "a,b", Kind::Refused, ""},
-        ImportCase{"overlong_utf8", "\xC0\xAF", Kind::Refused, ""},
-        ImportCase{"truncated_utf8", "\xC3", Kind::Refused, ""}),
+    ::testing::Values(ImportCase{"lower", "chat", Kind::Word, "CHAT"},
+                      ImportCase{"every_e", "éèêëÉÈÊË", Kind::Word, "EEEEEEEE"},
+                      ImportCase{"every_a_i_o", "àâäÀÂÄîïÎÏôöÔÖ", Kind::Word, "AAAAAAIIIIOOOO"},
+                      ImportCase{"u_y_c", "ùûüÙÛÜÿŸçÇ", Kind::Word, "UUUUUUYYCC"},
+                      ImportCase{"ligatures", "Œuvre æther", Kind::Refused, ""},
+                      ImportCase{"ligature_word", "Œœæ", Kind::Word, "OEOEAE"},
+                      ImportCase{"combining",
+                                 "c\xCC\xA7"
+                                 "a\xCC\x80"
+                                 "e\xCC\x82"
+                                 "i\xCC\x88",
+                                 Kind::Word, "CAEI"},
+                      ImportCase{"lone_combining_accent", "\xCC\x81", Kind::Refused, ""},
+                      ImportCase{"other_accent", "niño", Kind::Refused, ""},
+                      ImportCase{"tabs_trimmed", "\t loup \t", Kind::Word, "LOUP"},
+                      ImportCase{"blank", " \t ", Kind::Blank, ""},
+                      ImportCase{"fifteen", "abcdefghijklmno", Kind::Word, "ABCDEFGHIJKLMNO"},
+                      ImportCase{"sixteen_by_ligature", "abcdefghijklmnœ", Kind::Refused, ""},
+                      ImportCase{"digit", "a1", Kind::Refused, ""},
+                      ImportCase{"comma", "a,b", Kind::Refused, ""},
+                      ImportCase{"overlong_utf8", "\xC0\xAF", Kind::Refused, ""},
+                      ImportCase{"truncated_utf8", "\xC3", Kind::Refused, ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ImportFile, LinesEndWithLfOrCrLfAfterAnOptionalMark)
@@ -288,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckCase{"clean", std::string(kLine10) + "\r\n 20,OURS,,,,,,,,,,\r\n\r\n", {}, 11},
         CheckCase{"no_marker",
-                  " 10,A,,,,,,,,,,\r\nCHAT,,CHIEN",
+                  " 10,A,,,,,,,,,,\r\nCHAT,,CHIEN,",
                   {"ligne 2 : " + kNotABlock, "ligne 2 : « CHIEN » (case 2) n'est atteint par "
                                               "aucun tirage"},
                   1},
@@ -324,18 +336,26 @@ TEST(CheckClosingLine, SaysHowManyWordsCanBeDrawn)
 TEST(ManyWordsAtOnce, SameFileAsOneAfterTheOther)
 {
     std::mt19937 random(20261212);
-    const std::vector<std::string> lineShapes = {
-        " 10,A,,B,,,,,,,,", " 20,C,D,E,F,G,H,I,J,K,L,", " 30,,,,,,,,,,,", " 50,M,,,,,,,,,,",
-        " 10,N,,,,,,,,,,",  "CHAT,,CHIEN",             "",               "   ",
-        " 20,O,P,",         " 70,Q,R,S,T,U,V,W,X,Y,Z,", " 40,,,,,,,,,,,KK,", " 100,AB,,,,,,,,,,"};
+    const std::vector<std::string> lineShapes = {" 10,A,,B,,,,,,,,",
+                                                 " 20,C,D,E,F,G,H,I,J,K,L,",
+                                                 " 30,,,,,,,,,,,",
+                                                 " 50,M,,,,,,,,,,",
+                                                 " 10,N,,,,,,,,,,",
+                                                 "CHAT,,CHIEN",
+                                                 "",
+                                                 "   ",
+                                                 " 20,O,P,",
+                                                 " 70,Q,R,S,T,U,V,W,X,Y,Z,",
+                                                 " 40,,,,,,,,,,,KK,",
+                                                 " 100,AB,,,,,,,,,,"};
     for (int trial = 0; trial < 400; ++trial) {
         std::string text;
         const int lines = std::uniform_int_distribution<int>(0, 6)(random);
         for (int i = 0; i < lines; ++i) {
             if (i > 0)
                 text += "\r\n";
-            text += lineShapes[std::uniform_int_distribution<std::size_t>(
-                0, lineShapes.size() - 1)(random)];
+            text += lineShapes[std::uniform_int_distribution<std::size_t>(0, lineShapes.size() -
+                                                                                 1)(random)];
         }
         std::vector<std::string> words;
         const int count = std::uniform_int_distribution<int>(1, 30)(random);

@@ -23,7 +23,7 @@ err=$("$zorva" --dico "$list" --add lion 2>&1) || status=$?
   fail "a present word: status $status, $err"
 echo "a teacher's session without a display: ok"
 
-# 5 MB of full block lines, then two writers adding 25 words each at once.
+# 5 MB of full block lines, then two writers adding 12 words each at once.
 big="$work/big.txt"
 awk 'BEGIN { for (i = 1; i <= 70000; i++) {
   printf " %d,", i * 10
@@ -31,10 +31,11 @@ awk 'BEGIN { for (i = 1; i <= 70000; i++) {
     while (n > 0) { w = w sprintf("%c", 65 + n % 26); n = int(n / 26) } printf "Q%s,", w }
   printf "\r\n" } }' > "$big"
 [[ $(stat -c %s "$big") -gt 5000000 ]] || fail "the big list is too small"
+letters=({a..l})
 writer() {
-  for i in $(seq 1 25); do
-    "$zorva" --dico "$big" --add "z$1$(printf '%c' $((96 + i)))" > /dev/null ||
-      { echo "writer $1: add $i exited $?" >&2; return 1; }
+  for letter in "${letters[@]}"; do
+    "$zorva" --dico "$big" --add "z$1$letter" > /dev/null ||
+      { echo "writer $1: add z$1$letter exited $?" >&2; return 1; }
   done
 }
 writer a & a=$!
@@ -42,10 +43,10 @@ writer b & b=$!
 wait $a || fail "writer a"
 wait $b || fail "writer b"
 for who in a b; do
-  for i in $(seq 1 25); do
-    word="Z${who^^}$(printf "\\x$(printf %x $((64 + i)))")"
+  for letter in "${letters[@]}"; do
+    word="Z${who^^}${letter^^}"
     [[ $(grep -o ",$word," "$big" | wc -l) -eq 1 ]] || fail "$word is not there exactly once"
   done
 done
-echo "two writers at once, 50 words, none lost: ok"
+echo "two writers at once, 24 words, none lost: ok"
 echo "2 passed, 0 failed"

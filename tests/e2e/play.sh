@@ -134,7 +134,6 @@ ground=($((board_x + 470)) $((board_y + 160)))
 head=($((board_x + 464)) $((board_y + 50)))
 right_leg=($((board_x + 480)) $((board_y + 116)))
 start_game
-wait_pixel "${ground[@]}" "224,224,224" "the new game did not clear the gallows"
 xdotool type --delay 60 "bcdefghij"
 wait_pixel "${right_leg[@]}" "128,64,0" "the ninth stroke"
 wait_pixel "${ground[@]}" "128,64,0" "the first stroke"

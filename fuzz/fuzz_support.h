@@ -11,21 +11,35 @@
 
 namespace zorva::fuzz {
 
-inline const std::filesystem::path& scratchFile()
-{
-    static const std::filesystem::path path = [] {
+// A folder for the target's scratch files, removed when the target exits; fuzz/run.sh also
+// points TMPDIR into a folder that it removes itself, for runs that end in a crash.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "zorva-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             std::abort();
-        // The folder goes when the fuzzer ends normally (libFuzzer leaves through exit()).
-        static const std::filesystem::path folder = pattern;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(folder, ec);
-        });
-        return folder / "dico.txt";
-    }();
+        m_path = pattern;
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline const std::filesystem::path& scratchFile()
+{
+    static const ScratchFolder folder;
+    static const std::filesystem::path path = folder.path() / "dico.txt";
     return path;
 }
 

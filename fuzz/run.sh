@@ -5,10 +5,16 @@ set -euo pipefail
 build=$(readlink -f "$1")
 seconds=${2:-60}
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 # Scratch files on a memory file system where there is one: each rewrite is flushed to disk.
-[[ -d /dev/shm && -w /dev/shm ]] && export TMPDIR=/dev/shm
+# The targets' own temporary folders go inside this one, so a crashed run leaves nothing behind.
+if [[ -d /dev/shm && -w /dev/shm ]]; then
+  work=$(mktemp -d -p /dev/shm)
+else
+  work=$(mktemp -d)
+fi
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/tmp"
+export TMPDIR="$work/tmp"
 for target in draw commands; do
   mkdir -p "$work/$target"
   cp "$here/corpus/$target/"* "$work/$target/"

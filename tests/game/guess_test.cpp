@@ -109,6 +109,39 @@ TEST_F(Guess, NoGameInProgressOnlyShowsTheHint)
     EXPECT_TRUE(allAvailable());
 }
 
+TEST_F(Guess, AGuessAfterTheEndOfAGameIsNoGuess)
+{
+    // Won (by A, B) and lost (by ten misses): the game keeps its word, but the next letter
+    // only brings the hint, without a beep, and stays available.
+    for (const std::string_view letters : {"AB", "CDEFGHIJKL"}) {
+        SCOPED_TRACE(letters);
+        display = FakeDisplay();
+        start("ABA", 3);
+        guess(letters);
+        ASSERT_EQ(display.messages.size(), 1u);
+        ASSERT_EQ(display.messages[0].title, "LE JEU DU ZORVA");
+        const int beeps = display.beeps;
+        const std::string mask = display.mask;
+        const auto strokes = display.strokes;
+        const Colour head = display.head;
+
+        guess("A");
+        EXPECT_EQ(display.messages.back(),
+                  (Message{"PAS SI VITE...", "Cliquez sur MOT du menu \npour jouer.\n",
+                           MessageIcon::Information}));
+        EXPECT_EQ(display.messages.size(), 2u);
+        EXPECT_EQ(display.beeps, beeps);
+        EXPECT_TRUE(allAvailable());
+        EXPECT_EQ(display.mask, mask);
+        EXPECT_EQ(display.strokes, strokes);
+        EXPECT_EQ(display.head, head);
+        EXPECT_EQ(game.missCount, 0);
+        EXPECT_EQ(game.foundCount, 0u);
+        EXPECT_TRUE(display.newGameEnabled);
+        EXPECT_EQ(display.word, "");
+    }
+}
+
 TEST_F(Guess, AWordThatCannotBeCompletedEndsWhenNoLetterIsLeft)
 {
     // Seventeen capitals and a lower-case letter: after every letter is tried, only nine

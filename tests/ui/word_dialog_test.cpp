@@ -42,6 +42,9 @@ TEST(WordDialogResult, ConfirmGivesCapitalsAndCancelGivesNothing)
     dialog.confirm("chat");
     EXPECT_EQ(dialog.enteredWord(), "CHAT");
     EXPECT_TRUE(dialog.isClosed());
+    // Both ends of the alphabet: "a" and "z" pass the filter and become "A" and "Z".
+    dialog.confirm("azur");
+    EXPECT_EQ(dialog.enteredWord(), "AZUR");
     dialog.cancel();
     EXPECT_EQ(dialog.enteredWord(), "");
     dialog.confirm("");

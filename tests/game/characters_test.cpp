@@ -1,0 +1,44 @@
+// Counting a word's characters when the list holds bytes that are not valid UTF-8: every byte
+// that starts no complete sequence is a character of its own, so the mask has one " _" for it
+// and nothing is swallowed or split.
+#include "game/characters.h"
+#include "support.h"
+
+namespace zorva {
+namespace {
+
+TEST(Characters, InvalidUtf8CountsOneCharacterPerStrayByte)
+{
+    const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> cases{
+        // Valid text, for comparison: an accented capital is one character of two bytes.
+        {"\xC3\x89T\xC3\x89", {"\xC3\x89", "T", "\xC3\x89"}},
+        {"\xE2\x82\xAC\xF0\x9F\x98\x80", {"\xE2\x82\xAC", "\xF0\x9F\x98\x80"}},
+        // Latin-1: É and È are single bytes that would start a two-byte sequence.
+        {"\xC9T\xC9", {"\xC9", "T", "\xC9"}},
+        {"\xC8\xC9", {"\xC8", "\xC9"}},
+        {"CAF\xC9", {"C", "A", "F", "\xC9"}},
+        // Sequences cut short by the end of the word or by a letter.
+        {"AB\xC3", {"A", "B", "\xC3"}},
+        {"\xE2\x82", {"\xE2", "\x82"}},
+        {"\xE2\x82Z", {"\xE2", "\x82", "Z"}},
+        {"\xF0\x9F\x98", {"\xF0", "\x9F", "\x98"}},
+        {"\xF0\x9F\x98Z\xC3\x89", {"\xF0", "\x9F", "\x98", "Z", "\xC3\x89"}},
+        // Bytes that start nothing: stray continuations, overlong leads, beyond the range.
+        {"\x80\xBF", {"\x80", "\xBF"}},
+        {"\xC0\xAF", {"\xC0", "\xAF"}},
+        {"\xF5\x80\x80\x80", {"\xF5", "\x80", "\x80", "\x80"}},
+        {"\xFF", {"\xFF"}},
+    };
+    for (const auto& [word, characters] : cases) {
+        std::string shown;
+        for (const char c : word)
+            shown += std::to_string(static_cast<unsigned char>(c)) + " ";
+        // Continuation bytes just past the end: a sequence cut short must not reach them.
+        const std::string buffer = std::string(word) + "\x80\x80\x80";
+        EXPECT_EQ(charactersOf(std::string_view(buffer).substr(0, word.size())), characters)
+            << shown;
+    }
+}
+
+} // namespace
+} // namespace zorva

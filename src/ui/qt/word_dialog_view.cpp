@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QKeyEvent>
 #include <QPushButton>
 
 namespace zorva::qt {
@@ -24,9 +25,25 @@ void WordLineEdit::keyPressEvent(QKeyEvent* event)
         QLineEdit::keyPressEvent(event);
         return;
     }
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const KeyModifiers held{modifiers.testFlag(Qt::AltModifier),
+                            modifiers.testFlag(Qt::ControlModifier),
+                            modifiers.testFlag(Qt::MetaModifier)};
+    if (WordDialogModel::filter(typed.front().unicode(), held) ==
+        FilterAction::NotTyped) {
+        // A chord types nothing: the box keeps its own shortcuts (select all, undo, paste...),
+        // but never gets the chord's text.
+        QKeyEvent bare(event->type(), event->key(), modifiers, QString(), event->isAutoRepeat(),
+                       static_cast<quint16>(event->count()));
+        QLineEdit::keyPressEvent(&bare);
+        event->setAccepted(bare.isAccepted());
+        return;
+    }
     event->accept();
     for (const char32_t c : typed.toUcs4()) {
-        switch (WordDialogModel::filter(c)) {
+        switch (WordDialogModel::filter(c, held)) {
+        case FilterAction::NotTyped:
+            break;
         case FilterAction::Confirm:
             if (onConfirm)
                 onConfirm();

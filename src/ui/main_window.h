@@ -3,9 +3,9 @@
 // it events; it decides nothing about the game itself.
 #pragma once
 
+#include "display/display_operations.h"
 #include "game/game_state.h"
 #include "game/random_source.h"
-#include "display/display_operations.h"
 #include "ui/keys.h"
 #include "ui/word_dialog.h"
 #include "wordlist/dictionary.h"

@@ -205,13 +205,13 @@ void Board::mousePressEvent(QMouseEvent* event)
 void Board::keyPressEvent(QKeyEvent* event)
 {
     const QString typed = event->text();
-    const KeyModifiers held = heldWith(*event);
-    // Alt, Ctrl and Meta chords are not typed characters, whatever text Qt gives them.
-    if (typed.isEmpty() || held.makeCommand() || !m_model) {
+    // Qt gives Alt+B the text "b": the modifiers go with it, and the model tells chords apart.
+    if (typed.isEmpty() || !m_model) {
         QWidget::keyPressEvent(event);
         return;
     }
     event->accept();
+    const KeyModifiers held = heldWith(*event);
     for (const char32_t c : typed.toUcs4())
         m_model->onKeyTyped(c, held);
 }

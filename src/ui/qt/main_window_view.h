@@ -51,11 +51,11 @@ private:
     MainWindowModel*& m_model;
     QFont m_maskFont;
     QLabel* m_mask;
-    QWidget* m_gallows;  // no pixels of its own: it names the drawing for screen readers
+    QWidget* m_gallows; // no pixels of its own: it names the drawing for screen readers
     std::array<PressKeepingLabel*, kLetterCount> m_letters{};
 };
 
-class MainWindowView final : public QMainWindow, public Shell {
+class MainWindowView : public QMainWindow, public Shell {
 public:
     explicit MainWindowView(QWidget* parent = nullptr);
 

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QKeyEvent>
 #include <QPushButton>
 
 namespace zorva::qt {
@@ -29,8 +28,7 @@ void WordLineEdit::keyPressEvent(QKeyEvent* event)
     const KeyModifiers held{modifiers.testFlag(Qt::AltModifier),
                             modifiers.testFlag(Qt::ControlModifier),
                             modifiers.testFlag(Qt::MetaModifier)};
-    if (WordDialogModel::filter(typed.front().unicode(), held) ==
-        FilterAction::NotTyped) {
+    if (WordDialogModel::filter(typed.front().unicode(), held) == FilterAction::NotTyped) {
         // A chord types nothing: the box keeps its own shortcuts (select all, undo, paste...),
         // but never gets the chord's text.
         QKeyEvent bare(event->type(), event->key(), modifiers, QString(), event->isAutoRepeat(),
@@ -49,7 +47,7 @@ void WordLineEdit::keyPressEvent(QKeyEvent* event)
                 onConfirm();
             return;
         case FilterAction::BeepAndErase:
-            QApplication::beep();
+            beep();
             backspace();
             break;
         case FilterAction::Pass:
@@ -64,7 +62,7 @@ void WordLineEdit::cleanEditedText(const QString& edited)
     const auto cleaned = WordDialogModel::keepLetters(edited.toStdU32String());
     if (!cleaned.dropped)
         return;
-    QApplication::beep();
+    beep();
     const int cursor = std::min<int>(cursorPosition(), static_cast<int>(cleaned.text.size()));
     setText(QString::fromStdString(cleaned.text));
     setCursorPosition(cursor);

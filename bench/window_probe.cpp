@@ -7,12 +7,12 @@
 // ended (SIGTERM) once measured.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <dirent.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <poll.h>
 #include <string>
@@ -135,8 +135,7 @@ int main(int argc, char* argv[])
             const double cpuAtMap = cpuMilliseconds(child);
             if (pidOf(display, event.xmap.window, pidAtom) == child) {
                 cpu = cpuAtMap;
-                milliseconds =
-                    std::chrono::duration<double, std::milli>(mappedAt - start).count();
+                milliseconds = std::chrono::duration<double, std::milli>(mappedAt - start).count();
                 break;
             }
         }

@@ -1,7 +1,7 @@
 // Costs of the operations that touch the word list, each beside a plain read (or read and
 // atomic copy) of the same file in the same run.
-#include "display/null_display.h"
 #include "game/new_game.h"
+#include "display/null_display.h"
 #include "wordlist/add_word.h"
 #include "wordlist/delete_word.h"
 

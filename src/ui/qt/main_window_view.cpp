@@ -24,10 +24,11 @@ QString text(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-// The widest a line of a message box gets: the main window's client area.
+// The widest a line of a message box gets: 300 pixels, narrower than Qt lets a box's text grow
+// before it wraps it, even on a screen 800 pixels wide; "Mot : " and fifteen letters take less.
 int boxLineWidth()
 {
-    return pixels(layout::kClientWidth);
+    return 300;
 }
 
 // The mask of the longest word the word-entry dialog lets in: up to it, the mask shows whole.

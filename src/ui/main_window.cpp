@@ -65,8 +65,7 @@ void MainWindowModel::onMousePress(MouseButton button)
     if (!m_newGameEnabled)
         return;
     if (button == MouseButton::Left)
-        m_shell.showMessage(messages::kNotYetTitle, messages::kNotYetPress,
-                            MessageIcon::Information);
+        showMessage(messages::kNotYetTitle, messages::kNotYetPress, MessageIcon::Information);
     else if (button == MouseButton::Right)
         newGame(m_game, *this, m_dictionary, m_slotCount, m_random);
     publish();

@@ -6,7 +6,8 @@
 
 namespace zorva::qt {
 
-FittedText fitText(std::string_view utf8, const QFont& font, int width, qsizetype wholeUpTo)
+FittedText fitText(std::string_view utf8, const QFont& font, int width, qsizetype wholeUpTo,
+                   ShortText shortText)
 {
     // Every character that can show takes at least one pixel: more than width of them from
     // each end can never be seen, and Qt never measures them.
@@ -15,6 +16,8 @@ FittedText fitText(std::string_view utf8, const QFont& font, int width, qsizetyp
     const QFontMetrics metrics(font);
     const int natural = metrics.horizontalAdvance(text);
     if (natural <= width)
+        return {text, 100};
+    if (text.size() <= wholeUpTo && shortText == ShortText::AsIs)
         return {text, 100};
     if (text.size() <= wholeUpTo) {
         QFont squeezed = font;

@@ -13,9 +13,16 @@ struct FittedText {
     int stretch = 100;
 };
 
-/// UTF-8 text as it shows in width pixels with font: whole when it fits; when it has at most
-/// wholeUpTo characters, whole and squeezed across until it fits; otherwise with its middle
-/// elided ("…"), its first and last characters kept.
-FittedText fitText(std::string_view utf8, const QFont& font, int width, qsizetype wholeUpTo = 0);
+/// What becomes of a text of at most wholeUpTo characters that is wider than its room.
+enum class ShortText {
+    Squeezed, ///< the font is narrowed across until it fits (a label, whose room is fixed)
+    AsIs,     ///< it is left whole (a box, which grows with its text)
+};
+
+/// UTF-8 text as it shows in width pixels with font: whole when it fits, or when it has at most
+/// wholeUpTo characters (see ShortText); otherwise with its middle elided ("…"), its first and
+/// last characters kept.
+FittedText fitText(std::string_view utf8, const QFont& font, int width, qsizetype wholeUpTo,
+                   ShortText shortText);
 
 } // namespace zorva::qt

@@ -24,12 +24,19 @@ QString text(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-// The widest a line of a message box gets: 300 pixels, narrower than Qt lets a box's text grow
-// before it wraps it, even on a screen 800 pixels wide; "Mot : " and fifteen letters take less.
-int boxLineWidth()
+// The widest a line of a message box gets before its middle is elided: Qt wraps a box's text
+// once the box would grow past half the screen's width (500 pixels at most), and the icon and
+// the margins take about 100 of them; 300 pixels at least.
+int boxLineWidth(const QWidget& box)
 {
-    return 300;
+    const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 800;
+    return std::max(300, std::min(screenWidth / 2, 500) - 100);
 }
+
+// "Mot : " and the longest word the dialog lets in: a line no longer is never elided.
+constexpr qsizetype kWholeBoxLineCharacters =
+    6 + static_cast<qsizetype>(WordDialogModel::kMaxLength);
 
 // The mask of the longest word the word-entry dialog lets in: up to it, the mask shows whole.
 constexpr qsizetype kWholeMaskCharacters = 2 * static_cast<qsizetype>(WordDialogModel::kMaxLength);
@@ -124,8 +131,9 @@ void Board::refresh()
 {
     if (!m_model)
         return;
-    const FittedText mask = fitText(m_model->maskCaption(), m_maskFont,
-                                    m_mask->contentsRect().width(), kWholeMaskCharacters);
+    const FittedText mask =
+        fitText(m_model->maskCaption(), m_maskFont, m_mask->contentsRect().width(),
+                kWholeMaskCharacters, ShortText::Squeezed);
     if (m_mask->font().stretch() != mask.stretch) {
         QFont font = m_maskFont;
         font.setStretch(mask.stretch);
@@ -295,7 +303,9 @@ void MainWindowView::showMessage(std::string_view title, std::string_view messag
     QString lines;
     for (std::size_t from = 0;;) {
         const std::size_t end = message.find('\n', from);
-        lines += fitText(message.substr(from, end - from), box.font(), boxLineWidth()).text;
+        lines += fitText(message.substr(from, end - from), box.font(), boxLineWidth(box),
+                         kWholeBoxLineCharacters, ShortText::AsIs)
+                     .text;
         if (end == std::string_view::npos)
             break;
         lines += u'\n';

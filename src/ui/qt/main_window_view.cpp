@@ -100,9 +100,9 @@ Board::Board(MainWindowModel*& model, QWidget* parent) : QWidget(parent), m_mode
     const QFont letterFont = sansSerif(layout::kLetterFontPoints, true);
 
     for (int k = 0; k < kLetterCount; ++k) {
-        const auto& spec = layout::kLetters.at(static_cast<std::size_t>(k));
-        auto* label = new PressKeepingLabel(spec.background, this);
-        label->setGeometry(pixels(spec.left), pixels(spec.top), pixels(layout::kLetterSize),
+        const auto& place = layout::kLetters.at(static_cast<std::size_t>(k));
+        auto* label = new PressKeepingLabel(place.background, this);
+        label->setGeometry(pixels(place.left), pixels(place.top), pixels(layout::kLetterSize),
                            pixels(layout::kLetterSize));
         label->setAlignment(Qt::AlignCenter);
         label->setFont(letterFont);

@@ -77,7 +77,8 @@ inline constexpr Rect kCredit{75, 2775, 7515, 255}; // Label3
 inline constexpr Colour kCreditBackground = 0x00FF00;
 inline constexpr std::string_view kCreditText = "Le jeu du zorva - un pendu pour le bureau Linux";
 
-inline constexpr Rect kHiddenWord{75, 3300, 1935, 375}; // Label2, below the client area
+// Label2 has no place: its caption, the word of the game in progress, is never drawn and lives
+// in the window model only.
 
 // Word-entry dialog.
 inline constexpr int kDialogClientWidth = 2820;

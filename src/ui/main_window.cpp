@@ -35,8 +35,18 @@ void MainWindowModel::onActivated()
     m_slotCount = m_dictionary.slotCount();
 }
 
-void MainWindowModel::onKeyTyped(char32_t c)
+void MainWindowModel::publish()
 {
+    if (!m_stale)
+        return;
+    m_stale = false;
+    m_shell.changed();
+}
+
+void MainWindowModel::onKeyTyped(char32_t c, KeyModifiers held)
+{
+    if (held.makeCommand())
+        return;
     if (c < U'a' || c > U'z') {
         m_shell.beep();
         return;
@@ -47,6 +57,7 @@ void MainWindowModel::onKeyTyped(char32_t c)
         return;
     }
     guessLetter(m_game, k, *this);
+    publish();
 }
 
 void MainWindowModel::onMousePress(MouseButton button)
@@ -54,10 +65,10 @@ void MainWindowModel::onMousePress(MouseButton button)
     if (!m_newGameEnabled)
         return;
     if (button == MouseButton::Left)
-        m_shell.showMessage(messages::kNotYetTitle, messages::kNotYetPress,
-                            MessageIcon::Information);
+        showMessage(messages::kNotYetTitle, messages::kNotYetPress, MessageIcon::Information);
     else if (button == MouseButton::Right)
         newGame(m_game, *this, m_dictionary, m_slotCount, m_random);
+    publish();
 }
 
 void MainWindowModel::onLetterClicked(int k)
@@ -65,6 +76,7 @@ void MainWindowModel::onLetterClicked(int k)
     // A used label takes no clicks.
     if (k >= 0 && k < kLetterCount && isLetterAvailable(k))
         guessLetter(m_game, k, *this);
+    publish();
 }
 
 void MainWindowModel::onMenu(MenuItem item)
@@ -84,6 +96,7 @@ void MainWindowModel::onMenu(MenuItem item)
         m_shell.quit();
         break;
     }
+    publish();
 }
 
 void MainWindowModel::onClosed()
@@ -93,6 +106,7 @@ void MainWindowModel::onClosed()
 
 void MainWindowModel::setWordCaption(std::string caption)
 {
+    // Nothing to draw: the caption is never shown.
     m_wordCaption = std::move(caption);
 }
 
@@ -104,7 +118,7 @@ std::string MainWindowModel::letterCaption(int k) const
 void MainWindowModel::setLetterAvailable(int k, bool available)
 {
     m_letterAvailable.at(static_cast<std::size_t>(k)) = available;
-    m_shell.changed();
+    touch();
 }
 
 bool MainWindowModel::isLetterAvailable(int k) const
@@ -115,25 +129,25 @@ bool MainWindowModel::isLetterAvailable(int k) const
 void MainWindowModel::setMaskCaption(std::string caption)
 {
     m_maskCaption = std::move(caption);
-    m_shell.changed();
+    touch();
 }
 
 void MainWindowModel::setStrokeColour(int k, Colour colour)
 {
     m_strokeColours.at(static_cast<std::size_t>(k)) = colour;
-    m_shell.changed();
+    touch();
 }
 
 void MainWindowModel::setHeadColour(Colour colour)
 {
     m_headColour = colour;
-    m_shell.changed();
+    touch();
 }
 
 void MainWindowModel::setNewGameEnabled(bool enabled)
 {
     m_newGameEnabled = enabled;
-    m_shell.changed();
+    touch();
 }
 
 void MainWindowModel::beep()
@@ -143,11 +157,14 @@ void MainWindowModel::beep()
 
 void MainWindowModel::showMessage(std::string_view title, std::string_view text, MessageIcon icon)
 {
+    // The box stands over an up-to-date board: the completed word, the red head.
+    publish();
     m_shell.showMessage(title, text, icon);
 }
 
 std::string MainWindowModel::askWord(std::string_view caption)
 {
+    publish();
     WordDialogModel dialog{std::string(caption), m_shell.geometry()};
     m_shell.runWordDialog(dialog);
     // A dialog that went away without OK, Enter or ANNULER counts as cancelled.

@@ -3,9 +3,10 @@
 // it events; it decides nothing about the game itself.
 #pragma once
 
+#include "display/display_operations.h"
 #include "game/game_state.h"
 #include "game/random_source.h"
-#include "display/display_operations.h"
+#include "ui/keys.h"
 #include "ui/word_dialog.h"
 #include "wordlist/dictionary.h"
 
@@ -22,7 +23,8 @@ enum class MouseButton { Left, Right, Middle, Other };
 class Shell {
 public:
     virtual ~Shell() = default;
-    /// Some element's state changed: draw the model again.
+    /// Some element's state changed: draw the model again. Called at most once per handled
+    /// event, and before any modal box or dialog shows.
     virtual void changed() = 0;
     virtual void beep() = 0;
     virtual void showMessage(std::string_view title, std::string_view text, MessageIcon icon) = 0;
@@ -51,8 +53,9 @@ public:
                               double outerHeight);
     /// The window became the program's active window: the slot count is read again.
     void onActivated();
-    /// A character typed while the window is active.
-    void onKeyTyped(char32_t c);
+    /// A character typed while the window is active, with the modifiers held; a chord with Alt,
+    /// Ctrl or Meta is no typed character and does nothing.
+    void onKeyTyped(char32_t c, KeyModifiers held = {});
     /// A mouse button pressed on the window's own surface (not on a label).
     void onMousePress(MouseButton button);
     /// A click on letter label k.
@@ -88,6 +91,12 @@ public:
     std::string askWord(std::string_view caption) override;
 
 private:
+    /// Some element changed since the view last drew the model.
+    void touch() noexcept { m_stale = true; }
+    /// Brings the view up to date once, if anything changed: at the end of each event and
+    /// before any modal box or dialog.
+    void publish();
+
     Dictionary m_dictionary;
     RandomSource& m_random;
     Shell& m_shell;
@@ -95,12 +104,14 @@ private:
     GameState m_game;
     std::int32_t m_slotCount = 0;
 
-    std::string m_wordCaption; // Label2: the word while a game is in progress
+    // Label2: the word while a game is in progress. It lives here only: no view shows it.
+    std::string m_wordCaption;
     std::string m_maskCaption; // etimot
     std::array<bool, kLetterCount> m_letterAvailable{};
     std::array<Colour, kStrokeCount> m_strokeColours{};
     Colour m_headColour = kErased;
     bool m_newGameEnabled = true;
+    bool m_stale = false;
 };
 
 } // namespace zorva

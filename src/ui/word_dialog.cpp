@@ -10,8 +10,10 @@ WordDialogModel::WordDialogModel(std::string caption, const WindowGeometry& main
 {
 }
 
-FilterAction WordDialogModel::filter(char32_t c)
+FilterAction WordDialogModel::filter(char32_t c, KeyModifiers held)
 {
+    if (held.makeCommand())
+        return FilterAction::NotTyped;
     if (c == 13)
         return FilterAction::Confirm;
     if (c < U'a' || c > U'z')

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "display/display_operations.h"
+#include "ui/keys.h"
 
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ enum class FilterAction {
     Confirm,      ///< Enter: the word is confirmed and the dialog closes
     Pass,         ///< a letter a to z: it reaches the text box
     BeepAndErase, ///< anything else: a beep, then it acts as a backspace
+    NotTyped,     ///< a chord with Alt, Ctrl or Meta: no character; the box's own editing keys
 };
 
 class WordDialogModel {
@@ -35,8 +37,8 @@ public:
     double left() const noexcept { return m_left; }
     double top() const noexcept { return m_top; }
 
-    /// The filter for one typed character code.
-    static FilterAction filter(char32_t c);
+    /// The filter for one typed character code, with the modifiers held.
+    static FilterAction filter(char32_t c, KeyModifiers held = {});
 
     /// Text that reaches the box without being typed (paste, drop, input method): the letters a
     /// to z are kept, everything else dropped, and at most kMaxLength characters remain.

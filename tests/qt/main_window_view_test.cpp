@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
@@ -20,7 +22,8 @@ using zorva::testing::ScriptedRandom;
 using zorva::testing::TempDir;
 using zorva::testing::writeFile;
 
-// Presses OK on every message box that comes up, remembering its title and text.
+// Presses OK on every message box that comes up, remembering its title and text; onBox looks
+// at the window while the box stands.
 class MessageCatcher {
 public:
     MessageCatcher()
@@ -30,6 +33,8 @@ public:
                 auto* box = qobject_cast<QMessageBox*>(w);
                 if (box && box->isVisible()) {
                     seen.push_back((box->windowTitle() + u'|' + box->text()).toStdString());
+                    if (onBox)
+                        onBox();
                     box->button(QMessageBox::Ok)->click();
                 }
             }
@@ -37,9 +42,17 @@ public:
         m_timer.start(10);
     }
     std::vector<std::string> seen;
+    std::function<void()> onBox;
 
 private:
     QTimer m_timer;
+};
+
+// The view, with its beeps counted.
+class BeepCountingView : public MainWindowView {
+public:
+    void beep() override { ++beeps; }
+    int beeps = 0;
 };
 
 class MainWindowViewTest : public ::testing::Test {
@@ -58,9 +71,18 @@ protected:
         return image.pixelColor(pixels(twipsX), pixels(twipsY));
     }
 
+    // A game of this word, drawn from a list of its own.
+    void startGameOf(std::string_view word)
+    {
+        writeFile(m_dir / "dico.txt", crlf({" 10," + std::string(word) + ",,,,,,,,,,"}));
+        model.onActivated();
+        model.onMenu(MenuItem::NewWord);
+        ASSERT_EQ(model.wordCaption(), word);
+    }
+
     TempDir m_dir;
-    ScriptedRandom random{1, 1, 1};
-    MainWindowView view;
+    ScriptedRandom random{1, 1, 1, 1, 1, 1};
+    BeepCountingView view;
     MainWindowModel model{Dictionary(m_dir / "dico.txt"), random, view};
 };
 
@@ -147,6 +169,163 @@ TEST_F(MainWindowViewTest, AScreenReaderFollowsTheGame)
     EXPECT_EQ(menu->child(0)->text(QAccessible::Name), QStringLiteral("Mot"));
     EXPECT_TRUE(menu->child(0)->state().disabled);
     EXPECT_EQ(menu->child(2)->text(QAccessible::Name), QStringLiteral("Quitter"));
+}
+
+TEST_F(MainWindowViewTest, TheSecretIsInNoWidgetAndNoAccessibleText)
+{
+    startGameOf("KIWI");
+    model.onKeyTyped(U'w');
+    QStringList texts;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (!node)
+            return;
+        for (const auto kind :
+             {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help})
+            texts << node->text(kind);
+        for (int c = 0; c < node->childCount(); ++c)
+            walk(node->child(c));
+    };
+    walk(QAccessible::queryAccessibleInterface(&view));
+    QList<QWidget*> widgets = view.findChildren<QWidget*>();
+    widgets << &view;
+    for (QWidget* w : widgets) {
+        texts << w->accessibleName() << w->accessibleDescription() << w->toolTip() << w->statusTip()
+              << w->whatsThis() << w->windowTitle();
+        if (auto* label = qobject_cast<QLabel*>(w))
+            texts << label->text();
+    }
+    // The walk reached the board: the mask is read out with its one revealed letter.
+    EXPECT_TRUE(texts.contains(QStringLiteral("Mot à deviner : blanc, blanc, W, blanc")));
+    for (const QString& t : texts)
+        EXPECT_FALSE(t.contains(QStringLiteral("KIWI"))) << t.toStdString();
+}
+
+TEST_F(MainWindowViewTest, KeyChordsInTheMainWindow)
+{
+    enum Outcome { Guess, Beep, Nothing };
+    struct Chord {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text; // as Qt on X11 gives it
+        int letter;   // the letter label that a guess would use up
+        Outcome outcome;
+    };
+    const std::vector<Chord> chords{
+        {"b", Qt::Key_B, {}, QStringLiteral("b"), 1, Guess},
+        {"Alt+b", Qt::Key_B, Qt::AltModifier, QStringLiteral("b"), 1, Nothing},
+        {"Ctrl+b", Qt::Key_B, Qt::ControlModifier, QStringLiteral("\x02"), 1, Nothing},
+        {"Meta+b", Qt::Key_B, Qt::MetaModifier, QStringLiteral("b"), 1, Nothing},
+        {"Ctrl+Alt+b", Qt::Key_B, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("b"), 1,
+         Nothing},
+        {"Alt+Shift+b", Qt::Key_B, Qt::AltModifier | Qt::ShiftModifier, QStringLiteral("B"), 1,
+         Nothing},
+        {"Shift+b", Qt::Key_B, Qt::ShiftModifier, QStringLiteral("B"), 1, Beep},
+        // AltGr is Qt's group switch on X11: it chooses the character typed, like Shift.
+        {"AltGr+q (us intl)", Qt::Key_Adiaeresis, Qt::GroupSwitchModifier, QStringLiteral("ä"), 16,
+         Beep},
+        {"AltGr+s (us intl)", Qt::Key_ssharp, Qt::GroupSwitchModifier, QStringLiteral("ß"), 18,
+         Beep},
+        {"AltGr+e typing e", Qt::Key_E, Qt::GroupSwitchModifier, QStringLiteral("e"), 4, Guess},
+    };
+    for (const Chord& chord : chords) {
+        startGameOf("ZORVA");
+        const int beeps = view.beeps;
+        QKeyEvent press(QEvent::KeyPress, chord.key, chord.modifiers, chord.text);
+        QApplication::sendEvent(view.board(), &press);
+        const bool used = !model.isLetterAvailable(chord.letter);
+        EXPECT_EQ(used, chord.outcome == Guess) << chord.name;
+        // A guess beeps too; a refused character beeps alone.
+        EXPECT_EQ(view.beeps - beeps, chord.outcome == Nothing ? 0 : 1) << chord.name;
+        EXPECT_EQ(view.board()->mask()->text(), QStringLiteral(" _ _ _ _ _")) << chord.name;
+        // Back to no game: every letter guessed, the word is lost or won.
+        MessageCatcher catcher;
+        for (const char32_t c : U"zorvabcdefghijk")
+            if (c && model.isLetterAvailable(static_cast<int>(c - U'a')))
+                model.onKeyTyped(c);
+        ASSERT_TRUE(model.isNewGameEnabled()) << chord.name;
+    }
+}
+
+TEST_F(MainWindowViewTest, AltWithAnAccessKeyOpensTheMenu)
+{
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    writeFile(m_dir / "dico.txt", crlf({" 10,KIWI,,,,,,,,,,"}));
+    model.onActivated();
+    QTest::keyClick(&view, Qt::Key_M, Qt::AltModifier);
+    EXPECT_EQ(model.wordCaption(), "KIWI"); // "&Mot" started a game
+    EXPECT_TRUE(model.isLetterAvailable(12));
+}
+
+TEST_F(MainWindowViewTest, OneRefreshPerEventAndOneBeforeTheBox)
+{
+    MessageCatcher catcher;
+    QString maskAtBox;
+    QColor headAtBox;
+    catcher.onBox = [&] {
+        maskAtBox = view.board()->mask()->text();
+        headAtBox = pixelAt(6720 + 247, 720 + 20);
+    };
+    startGameOf("ZORVA");
+    int before = view.refreshCount();
+    model.onKeyTyped(U'z'); // a hit: the letter, the mask
+    EXPECT_EQ(view.refreshCount() - before, 1);
+    before = view.refreshCount();
+    model.onKeyTyped(U'z'); // used already: a beep, nothing to draw
+    EXPECT_EQ(view.refreshCount(), before);
+    before = view.refreshCount();
+    for (const char32_t c : {U'o', U'r', U'v'})
+        model.onKeyTyped(c);
+    EXPECT_EQ(view.refreshCount() - before, 3);
+    before = view.refreshCount();
+    model.onKeyTyped(U'a'); // the winning letter: once before the box, once after the reset
+    EXPECT_EQ(view.refreshCount() - before, 2);
+    EXPECT_EQ(maskAtBox, QStringLiteral(" Z O R V A"));
+
+    startGameOf("ZORVA");
+    for (const char32_t c : U"bcdefghij")
+        if (c)
+            model.onKeyTyped(c);
+    before = view.refreshCount();
+    model.onKeyTyped(U'k'); // the tenth miss: the red head under the box
+    EXPECT_EQ(view.refreshCount() - before, 2);
+    EXPECT_EQ(headAtBox, QColor(255, 0, 0));
+    ASSERT_EQ(catcher.seen.size(), 2u);
+}
+
+TEST_F(MainWindowViewTest, FifteenLettersShowWholeAndLongerWordsAreElided)
+{
+    MessageCatcher catcher;
+    const QString wide(15, u'W');
+    startGameOf(wide.toStdString());
+    model.onKeyTyped(U'w');
+    QLabel* mask = view.board()->mask();
+    QString whole;
+    for (int i = 0; i < 15; ++i)
+        whole += QStringLiteral(" W");
+    EXPECT_EQ(mask->text(), whole);
+    EXPECT_LE(QFontMetrics(mask->font()).horizontalAdvance(whole), mask->contentsRect().width());
+    ASSERT_EQ(catcher.seen.size(), 1u);
+    EXPECT_EQ(catcher.seen[0], "LE JEU DU ZORVA|Mot : WWWWWWWWWWWWWWW\n\n    BRAVO !\n");
+
+    // A million letters: the ends of the mask and of the word, the middle elided.
+    const std::string huge = "Q" + std::string(999'998, 'U') + "Z";
+    startGameOf(huge);
+    model.onKeyTyped(U'q');
+    EXPECT_TRUE(mask->text().startsWith(QStringLiteral(" Q _ _"))) << mask->text().toStdString();
+    EXPECT_TRUE(mask->text().contains(u'…'));
+    EXPECT_TRUE(mask->text().endsWith(QStringLiteral("_ _")));
+    EXPECT_LE(QFontMetrics(mask->font()).horizontalAdvance(mask->text()),
+              mask->contentsRect().width());
+    EXPECT_LT(mask->accessibleName().size(), 1000);
+    for (const char32_t c : {U'u', U'z'})
+        model.onKeyTyped(c);
+    ASSERT_EQ(catcher.seen.size(), 2u);
+    const QString box = QString::fromStdString(catcher.seen[1]);
+    EXPECT_TRUE(box.startsWith(QStringLiteral("LE JEU DU ZORVA|Mot : QUUU"))) << catcher.seen[1];
+    EXPECT_TRUE(box.endsWith(QStringLiteral("UUUZ\n\n    BRAVO !\n"))) << catcher.seen[1];
+    EXPECT_LT(box.size(), 200);
 }
 
 TEST(Icon, ThirtyTwoPixelsInStandardColoursAndSharpWhenLarger)

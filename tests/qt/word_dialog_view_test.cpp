@@ -57,6 +57,47 @@ TEST_F(WordDialogViewTest, TypedKeysGoThroughTheFilter)
     }
 }
 
+TEST_F(WordDialogViewTest, KeyChordsInTheTextBox)
+{
+    struct Chord {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text; // as Qt on X11 gives it
+        QString box;  // after "ab" and the chord
+        int beeps;
+    };
+    const std::vector<Chord> chords{
+        {"c", Qt::Key_C, {}, QStringLiteral("c"), QStringLiteral("abc"), 0},
+        {"Alt+c", Qt::Key_C, Qt::AltModifier, QStringLiteral("c"), QStringLiteral("ab"), 0},
+        {"Ctrl+c", Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"), QStringLiteral("ab"), 0},
+        {"Meta+c", Qt::Key_C, Qt::MetaModifier, QStringLiteral("c"), QStringLiteral("ab"), 0},
+        {"Ctrl+Alt+c", Qt::Key_C, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("c"),
+         QStringLiteral("ab"), 0},
+        {"Shift+c", Qt::Key_C, Qt::ShiftModifier, QStringLiteral("C"), QStringLiteral("a"), 1},
+        // AltGr is Qt's group switch on X11: it chooses the character typed, like Shift.
+        {"AltGr+s (us intl)", Qt::Key_ssharp, Qt::GroupSwitchModifier, QStringLiteral("ß"),
+         QStringLiteral("a"), 1},
+        {"AltGr+c typing c", Qt::Key_C, Qt::GroupSwitchModifier, QStringLiteral("c"),
+         QStringLiteral("abc"), 0},
+        // The box keeps its own editing chords: Ctrl+Backspace erases the word before the caret.
+        {"Ctrl+Backspace", Qt::Key_Backspace, Qt::ControlModifier, QStringLiteral("\b"), QString(),
+         0},
+    };
+    int beeps = 0;
+    for (const Chord& chord : chords) {
+        WordDialogView view(model, nullptr);
+        view.show();
+        view.textBox()->beep = [&beeps] { ++beeps; };
+        type(view, {letter('a'), letter('b')});
+        beeps = 0;
+        QKeyEvent press(QEvent::KeyPress, chord.key, chord.modifiers, chord.text);
+        QApplication::sendEvent(view.textBox(), &press);
+        EXPECT_EQ(view.textBox()->text(), chord.box) << chord.name;
+        EXPECT_EQ(beeps, chord.beeps) << chord.name;
+    }
+}
+
 TEST_F(WordDialogViewTest, FifteenLettersAtMost)
 {
     WordDialogView view(model, nullptr);

@@ -38,7 +38,7 @@ QImage iconImage(int size)
 QIcon appIcon()
 {
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+    for (const int size : {16, 32})
         icon.addPixmap(QPixmap::fromImage(iconImage(size)));
     return icon;
 }

@@ -1,13 +1,14 @@
 #include "ui/qt/main_window_view.h"
 
 #include "ui/accessible_text.h"
-#include "ui/qt/icon.h"
+#include "ui/qt/fitted_text.h"
 #include "ui/qt/units.h"
 #include "ui/qt/word_dialog_view.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,18 +24,49 @@ QString text(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-QString labelStyle(Colour background)
+// The widest a line of a message box gets before its middle is elided: Qt wraps a box's text
+// once the box would grow past half the screen's width (500 pixels at most), and the icon and
+// the margins take about 100 of them; 300 pixels at least.
+int boxLineWidth(const QWidget& box)
 {
-    return QStringLiteral("QLabel { background-color: %1; border: 1px solid black; }")
-        .arg(toQColor(background).name());
+    const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 800;
+    return std::max(300, std::min(screenWidth / 2, 500) - 100);
+}
+
+// "Mot : " and the longest word the dialog lets in: a line no longer is never elided.
+constexpr qsizetype kWholeBoxLineCharacters =
+    6 + static_cast<qsizetype>(WordDialogModel::kMaxLength);
+
+// The mask of the longest word the word-entry dialog lets in: up to it, the mask shows whole.
+constexpr qsizetype kWholeMaskCharacters = 2 * static_cast<qsizetype>(WordDialogModel::kMaxLength);
+
+KeyModifiers heldWith(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers held = event.modifiers();
+    return {held.testFlag(Qt::AltModifier), held.testFlag(Qt::ControlModifier),
+            held.testFlag(Qt::MetaModifier)};
 }
 
 } // namespace
 
-PressKeepingLabel::PressKeepingLabel(QWidget* parent) : QLabel(parent)
+PressKeepingLabel::PressKeepingLabel(Colour background, QWidget* parent)
+    : QLabel(parent), m_background(toQColor(background))
 {
     // Even when disabled, a press on a label must not fall through to the window's routing.
     setAttribute(Qt::WA_NoMousePropagation);
+    setContentsMargins(1, 1, 1, 1);
+}
+
+void PressKeepingLabel::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_background);
+        painter.setPen(Qt::black);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    QLabel::paintEvent(event);
 }
 
 void PressKeepingLabel::mousePressEvent(QMouseEvent* event)
@@ -58,21 +90,24 @@ Board::Board(MainWindowModel*& model, QWidget* parent) : QWidget(parent), m_mode
     setFixedSize(pixels(layout::kClientWidth), pixels(layout::kClientHeight));
     setFocusPolicy(Qt::StrongFocus);
 
-    m_mask = new PressKeepingLabel(this);
+    m_maskFont = sansSerif(layout::kMaskFontPoints, true);
+    m_mask = new PressKeepingLabel(layout::kMaskBackground, this);
     m_mask->setGeometry(pixels(layout::kMask));
     m_mask->setAlignment(Qt::AlignCenter);
-    m_mask->setFont(sansSerif(layout::kMaskFontPoints, true));
-    m_mask->setStyleSheet(labelStyle(layout::kMaskBackground));
+    m_mask->setFont(m_maskFont);
+    m_mask->setAccessibleName(QStringLiteral("Mot à deviner : ") + text(spokenMask({})));
+
+    const QFont letterFont = sansSerif(layout::kLetterFontPoints, true);
 
     for (int k = 0; k < kLetterCount; ++k) {
-        const auto& spec = layout::kLetters.at(static_cast<std::size_t>(k));
-        auto* label = new PressKeepingLabel(this);
-        label->setGeometry(pixels(spec.left), pixels(spec.top), pixels(layout::kLetterSize),
+        const auto& place = layout::kLetters.at(static_cast<std::size_t>(k));
+        auto* label = new PressKeepingLabel(place.background, this);
+        label->setGeometry(pixels(place.left), pixels(place.top), pixels(layout::kLetterSize),
                            pixels(layout::kLetterSize));
         label->setAlignment(Qt::AlignCenter);
-        label->setFont(sansSerif(layout::kLetterFontPoints, true));
-        label->setStyleSheet(labelStyle(spec.background));
+        label->setFont(letterFont);
         label->setText(QString(QChar(u'A' + k)));
+        label->setAccessibleName(text(spokenLetter(k, true)));
         label->onClick = [this, k] {
             if (m_model)
                 m_model->onLetterClicked(k);
@@ -80,35 +115,45 @@ Board::Board(MainWindowModel*& model, QWidget* parent) : QWidget(parent), m_mode
         m_letters.at(static_cast<std::size_t>(k)) = label;
     }
 
-    auto* credit = new PressKeepingLabel(this);
+    auto* credit = new PressKeepingLabel(layout::kCreditBackground, this);
     credit->setGeometry(pixels(layout::kCredit));
     credit->setAlignment(Qt::AlignCenter);
-    credit->setStyleSheet(labelStyle(layout::kCreditBackground));
     credit->setText(text(layout::kCreditText));
 
     m_gallows = new QWidget(this);
     m_gallows->setGeometry(pixels(layout::kGallowsFrame));
     m_gallows->setAttribute(Qt::WA_TransparentForMouseEvents);
-
-    // Below the client area: never seen, it only holds the word of the game in progress.
-    m_hiddenWord = new PressKeepingLabel(this);
-    m_hiddenWord->setGeometry(pixels(layout::kHiddenWord));
+    m_gallows->setAccessibleName(text(spokenGallows(0)));
+    // The word of the game in progress (Label2) is in no widget: it stays in the model.
 }
 
 void Board::refresh()
 {
     if (!m_model)
         return;
-    m_mask->setText(text(m_model->maskCaption()));
-    m_mask->setAccessibleName(QStringLiteral("Mot à deviner : ") +
-                              text(spokenMask(m_model->maskCaption())));
-    m_hiddenWord->setText(text(m_model->wordCaption()));
+    const FittedText mask =
+        fitText(m_model->maskCaption(), m_maskFont, m_mask->contentsRect().width(),
+                kWholeMaskCharacters, ShortText::Squeezed);
+    if (m_mask->font().stretch() != mask.stretch) {
+        QFont font = m_maskFont;
+        font.setStretch(mask.stretch);
+        m_mask->setFont(font);
+    }
+    m_mask->setText(mask.text);
+    const QString spoken =
+        QStringLiteral("Mot à deviner : ") + text(spokenMask(mask.text.toStdString()));
+    if (m_mask->accessibleName() != spoken)
+        m_mask->setAccessibleName(spoken);
     for (int k = 0; k < kLetterCount; ++k) {
         const bool available = m_model->isLetterAvailable(k);
+        if (letter(k)->isEnabled() == available)
+            continue;
         letter(k)->setEnabled(available);
         letter(k)->setAccessibleName(text(spokenLetter(k, available)));
     }
-    m_gallows->setAccessibleName(text(spokenGallows(m_model->gallowsErrors())));
+    const QString gallows = text(spokenGallows(m_model->gallowsErrors()));
+    if (m_gallows->accessibleName() != gallows)
+        m_gallows->setAccessibleName(gallows);
     update();
 }
 
@@ -169,20 +214,22 @@ void Board::mousePressEvent(QMouseEvent* event)
 void Board::keyPressEvent(QKeyEvent* event)
 {
     const QString typed = event->text();
+    // Qt gives Alt+B the text "b": the modifiers go with it, and the model tells chords apart.
     if (typed.isEmpty() || !m_model) {
         QWidget::keyPressEvent(event);
         return;
     }
     event->accept();
+    const KeyModifiers held = heldWith(*event);
     for (const char32_t c : typed.toUcs4())
-        m_model->onKeyTyped(c);
+        m_model->onKeyTyped(c, held);
 }
 
 MainWindowView::MainWindowView(QWidget* parent)
     : QMainWindow(parent), m_board(new Board(m_model, this))
 {
+    // The icon is the application's, set once for every window (main.cpp).
     setWindowTitle(text(layout::kCaption));
-    setWindowIcon(appIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -235,6 +282,7 @@ void MainWindowView::placeOnScreen()
 
 void MainWindowView::changed()
 {
+    ++m_refreshes;
     if (m_model)
         m_newWord->setEnabled(m_model->isNewGameEnabled());
     m_board->refresh();
@@ -249,8 +297,21 @@ void MainWindowView::showMessage(std::string_view title, std::string_view messag
 {
     QMessageBox box(icon == MessageIcon::Critical ? QMessageBox::Critical
                                                   : QMessageBox::Information,
-                    text(title), text(message), QMessageBox::Ok, this);
+                    text(title), QString(), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
+    // Each line as it can be seen: a very long word is elided in its middle.
+    QString lines;
+    for (std::size_t from = 0;;) {
+        const std::size_t end = message.find('\n', from);
+        lines += fitText(message.substr(from, end - from), box.font(), boxLineWidth(box),
+                         kWholeBoxLineCharacters, ShortText::AsIs)
+                     .text;
+        if (end == std::string_view::npos)
+            break;
+        lines += u'\n';
+        from = end + 1;
+    }
+    box.setText(lines);
     box.exec();
     takeFocusBack();
 }

@@ -4,6 +4,7 @@
 
 #include "ui/main_window.h"
 
+#include <QFont>
 #include <QLabel>
 #include <QMainWindow>
 #include <array>
@@ -13,18 +14,20 @@ class QAction;
 
 namespace zorva::qt {
 
-/// A label that keeps every mouse press for itself; a left click on it (press and release
-/// inside) is reported through onClick.
+/// A label on a coloured background inside a one-pixel black border, that keeps every mouse
+/// press for itself; a left click on it (press and release inside) is reported through onClick.
 class PressKeepingLabel : public QLabel {
 public:
-    explicit PressKeepingLabel(QWidget* parent);
+    PressKeepingLabel(Colour background, QWidget* parent);
     std::function<void()> onClick;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QColor m_background;
     bool m_pressed = false;
 };
 
@@ -35,8 +38,8 @@ public:
 
     PressKeepingLabel* letter(int k) const { return m_letters.at(static_cast<std::size_t>(k)); }
     QLabel* mask() const { return m_mask; }
-    QLabel* hiddenWord() const { return m_hiddenWord; }
     QWidget* gallows() const { return m_gallows; }
+    /// Draws the model again: what can be seen of it, nothing more.
     void refresh();
 
 protected:
@@ -46,15 +49,18 @@ protected:
 
 private:
     MainWindowModel*& m_model;
+    QFont m_maskFont;
     QLabel* m_mask;
-    QLabel* m_hiddenWord;
-    QWidget* m_gallows;  // no pixels of its own: it names the drawing for screen readers
+    QWidget* m_gallows; // no pixels of its own: it names the drawing for screen readers
     std::array<PressKeepingLabel*, kLetterCount> m_letters{};
 };
 
-class MainWindowView final : public QMainWindow, public Shell {
+class MainWindowView : public QMainWindow, public Shell {
 public:
     explicit MainWindowView(QWidget* parent = nullptr);
+
+    /// Times the view has drawn the model again.
+    int refreshCount() const noexcept { return m_refreshes; }
 
     /// Shows the model; the model must outlive the view's use of it.
     void attach(MainWindowModel& model);
@@ -89,6 +95,7 @@ private:
     QAction* m_add;
     QAction* m_delete;
     QAction* m_quit;
+    int m_refreshes = 0;
 };
 
 } // namespace zorva::qt

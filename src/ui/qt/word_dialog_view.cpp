@@ -24,15 +24,30 @@ void WordLineEdit::keyPressEvent(QKeyEvent* event)
         QLineEdit::keyPressEvent(event);
         return;
     }
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const KeyModifiers held{modifiers.testFlag(Qt::AltModifier),
+                            modifiers.testFlag(Qt::ControlModifier),
+                            modifiers.testFlag(Qt::MetaModifier)};
+    if (WordDialogModel::filter(typed.front().unicode(), held) == FilterAction::NotTyped) {
+        // A chord types nothing: the box keeps its own shortcuts (select all, undo, paste...),
+        // but never gets the chord's text.
+        QKeyEvent bare(event->type(), event->key(), modifiers, QString(), event->isAutoRepeat(),
+                       static_cast<quint16>(event->count()));
+        QLineEdit::keyPressEvent(&bare);
+        event->setAccepted(bare.isAccepted());
+        return;
+    }
     event->accept();
     for (const char32_t c : typed.toUcs4()) {
-        switch (WordDialogModel::filter(c)) {
+        switch (WordDialogModel::filter(c, held)) {
+        case FilterAction::NotTyped:
+            break;
         case FilterAction::Confirm:
             if (onConfirm)
                 onConfirm();
             return;
         case FilterAction::BeepAndErase:
-            QApplication::beep();
+            beep();
             backspace();
             break;
         case FilterAction::Pass:
@@ -47,7 +62,7 @@ void WordLineEdit::cleanEditedText(const QString& edited)
     const auto cleaned = WordDialogModel::keepLetters(edited.toStdU32String());
     if (!cleaned.dropped)
         return;
-    QApplication::beep();
+    beep();
     const int cursor = std::min<int>(cursorPosition(), static_cast<int>(cleaned.text.size()));
     setText(QString::fromStdString(cleaned.text));
     setCursorPosition(cursor);

@@ -4,6 +4,7 @@
 
 #include "ui/word_dialog.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 
@@ -17,6 +18,8 @@ class WordLineEdit : public QLineEdit {
 public:
     explicit WordLineEdit(QWidget* parent);
     std::function<void()> onConfirm;
+    /// Sounds the beep of a refused character: the system's, unless replaced.
+    std::function<void()> beep = [] { QApplication::beep(); };
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -9,6 +9,7 @@
 #include "wordlist/list_location.h"
 
 #include <QApplication>
+#include <cstdlib>
 #include <iostream>
 
 namespace {
@@ -17,6 +18,18 @@ zorva::Dictionary gameList()
 {
     return zorva::Dictionary(
         [] { return zorva::locateList("/proc/self/exe", zorva::ListEnvironment::current()); });
+}
+
+bool isSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// A window can open: an X or Wayland display is named, or the toolkit was told where to draw.
+bool hasDisplay()
+{
+    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
 }
 
 } // namespace
@@ -30,6 +43,12 @@ int main(int argc, char* argv[])
         if (dispatch.exitStatus)
             return *dispatch.exitStatus;
         dico = dispatch.dico;
+    }
+
+    // Without a screen to show it on, the toolkit would abort in English.
+    if (!hasDisplay()) {
+        std::cerr << "zorva: aucun écran où ouvrir la fenêtre du jeu (DISPLAY n'est pas défini)\n";
+        return zorva::cli::kFailure;
     }
 
     // The game takes no option, not even Qt's own: the toolkit sees the program's name only.

@@ -8,9 +8,11 @@
 #include "wordlist/add_words.h"
 #include "wordlist/delete_word.h"
 
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
+#include <iostream>
 #include <iterator>
-#include <sstream>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace zorva::cli {
@@ -34,8 +36,41 @@ std::optional<std::string> asDialogWord(std::string_view text)
     return word;
 }
 
+// Text that came from outside, shown on a terminal: control characters are written as \xNN, so
+// that a file cannot move the cursor or retitle the window.
+std::string shown(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string safe;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            safe += "\\x";
+            safe += kHex[byte >> 4];
+            safe += kHex[byte & 0xF];
+        } else {
+            safe += c;
+        }
+    }
+    return safe;
+}
+
 // The first list of a brand-new file: one block line, all its slots empty.
 constexpr std::string_view kNewList = " 10,,,,,,,,,,,";
+
+// A list asked for by --add or --import is created even when no word goes in.
+void createIfMissing(const Dictionary& dictionary, TerminalDisplay& display)
+{
+    const UpdateResult result =
+        dictionary.update([](const std::string& text) { return text == kNewList; }, kNewList);
+    if (result == UpdateResult::Unreadable || result == UpdateResult::Unwritable) {
+        display.showMessage(messages::kGameTitle,
+                            result == UpdateResult::Unreadable
+                                ? messages::unreadable(dictionary.location().read.string())
+                                : messages::unwritable(dictionary.location().write.string()),
+                            MessageIcon::Critical);
+    }
+}
 
 int statusOf(const TerminalDisplay& display, bool skipped)
 {
@@ -82,7 +117,7 @@ int checkWords(const Dictionary& dictionary, std::ostream& out, std::ostream& er
     for (const auto& problem : report.problems)
         out << problem << '\n';
     out << drawableLine(report.drawable) << '\n';
-    return report.problems.empty() ? kSuccess : kSomethingRefused;
+    return report.problems.empty() && report.drawable > 0 ? kSuccess : kSomethingRefused;
 }
 
 int changeWords(const Options& options, const Dictionary& dictionary, std::ostream& err)
@@ -93,37 +128,61 @@ int changeWords(const Options& options, const Dictionary& dictionary, std::ostre
         if (auto word = asDialogWord(text)) {
             words.push_back(std::move(*word));
         } else {
-            err << "zorva: Mot : " << text
+            err << "zorva: Mot : " << shown(text)
                 << " refusé : seules les lettres a à z sont acceptées, 15 au plus.\n";
             skipped = true;
         }
     }
     TerminalDisplay display(err, words);
-    if (!words.empty()) {
-        if (options.action == Action::Add)
-            addWords(dictionary, display, words.size(), kNewList);
-        else
+    if (options.action == Action::Delete) {
+        if (!words.empty())
             deleteWords(dictionary, display, words.size());
+    } else if (!words.empty()) {
+        addWords(dictionary, display, words.size(), kNewList);
+    } else {
+        createIfMissing(dictionary, display);
     }
     return statusOf(display, skipped);
 }
 
+// A plain list of words is small: what goes beyond this is no such list (a device that never
+// ends, a file given by mistake), and it is refused rather than read until memory runs out.
+constexpr std::size_t kMaxImportBytes = 64 * 1024 * 1024;
+
+std::optional<std::string> readAll(int fd)
+{
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > kMaxImportBytes)
+            return std::nullopt;
+        if (n == 0)
+            return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// The words to import: from a file, or from standard input for "-" (a test hands in a stream
+// of its own in place of the process's standard input).
 std::optional<std::string> readImportFile(const std::string& name, std::istream& in)
 {
-    std::ostringstream bytes;
     if (name == "-") {
-        bytes << in.rdbuf();
-        if (in.bad())
+        if (&in == &std::cin)
+            return readAll(STDIN_FILENO);
+        std::string bytes(std::istreambuf_iterator<char>(in), {});
+        if (in.bad() || bytes.size() > kMaxImportBytes)
             return std::nullopt;
-        return bytes.str();
+        return bytes;
     }
-    std::ifstream file(name, std::ios::binary);
-    if (!file)
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    bytes << file.rdbuf();
-    if (file.bad())
-        return std::nullopt;
-    return bytes.str();
+    auto bytes = readAll(fd);
+    ::close(fd);
+    return bytes;
 }
 
 int importWords(const Options& options, const Dictionary& dictionary, std::istream& in,
@@ -131,7 +190,7 @@ int importWords(const Options& options, const Dictionary& dictionary, std::istre
 {
     const auto bytes = readImportFile(options.importFile, in);
     if (!bytes) {
-        err << "zorva: Impossible de lire le fichier : " << options.importFile << '\n';
+        err << "zorva: Impossible de lire le fichier : " << shown(options.importFile) << '\n';
         return kFailure;
     }
     std::vector<std::string> words;
@@ -151,20 +210,20 @@ int importWords(const Options& options, const Dictionary& dictionary, std::istre
             }
             imported.reason = "déjà à la ligne " + std::to_string(seen->second);
         }
-        err << "zorva: ligne " << number << " : " << imported.text << " ignoré (" << imported.reason
-            << ")\n";
+        err << "zorva: ligne " << number << " : " << shown(imported.text) << " ignoré ("
+            << imported.reason << ")\n";
         skipped = true;
     }
     TerminalDisplay display(err, words);
     if (!words.empty())
         addWords(dictionary, display, words.size(), kNewList);
+    else
+        createIfMissing(dictionary, display);
     return statusOf(display, skipped);
 }
 
-} // namespace
-
-int runAction(const Options& options, const Dictionary& dictionary, std::istream& in,
-              std::ostream& out, std::ostream& err)
+int act(const Options& options, const Dictionary& dictionary, std::istream& in, std::ostream& out,
+        std::ostream& err)
 {
     switch (options.action) {
     case Action::Help:
@@ -186,6 +245,20 @@ int runAction(const Options& options, const Dictionary& dictionary, std::istream
         break;
     }
     return kFailure;
+}
+
+} // namespace
+
+int runAction(const Options& options, const Dictionary& dictionary, std::istream& in,
+              std::ostream& out, std::ostream& err)
+{
+    int status = act(options, dictionary, in, out, err);
+    // Words printed to a full disk or a closed pipe are not a success.
+    if (!out.flush()) {
+        err << "zorva: Impossible d'écrire sur la sortie standard\n";
+        status = kFailure;
+    }
+    return status;
 }
 
 Dispatch runCommandLine(int argc, char* argv[], const std::function<Dictionary()>& gameList,

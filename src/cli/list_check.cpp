@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace zorva::cli {
 namespace {
@@ -98,15 +99,14 @@ CheckReport checkList(std::string_view joinedText, std::size_t firstLine)
     const auto lines = splitCrLf(joinedText);
     const auto reachable = reachableSlots(joinedText);
 
-    // Blank lines after the last one with text are what editors leave: no problem.
-    std::size_t used = lines.size();
-    while (used > 0 && isBlankText(lines[used - 1]))
-        --used;
-
     std::unordered_map<long long, std::size_t> markerLines;
     std::unordered_map<std::string_view, std::size_t> wordLines;
     long long expected = 10;
-    for (std::size_t i = 0; i < used; ++i) {
+    std::unordered_set<std::string_view> drawable;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        // A blank line changes nothing for the draw or the commands (editors leave them).
+        if (isBlankText(lines[i]))
+            continue;
         const std::size_t number = firstLine + i;
         const std::string prefix = "ligne " + std::to_string(number) + " : ";
         const auto say = [&](const std::string& what) { report.problems.push_back(prefix + what); };
@@ -149,12 +149,13 @@ CheckReport checkList(std::string_view joinedText, std::size_t firstLine)
                 wordLines.emplace(word, number);
             }
             if (i < reachable.size() && reachable[i].test(k))
-                ++report.drawable;
+                drawable.insert(word);
             else
                 say(quoted(word) + " (case " + std::to_string(k + 1) +
                     ") n'est atteint par aucun tirage");
         }
     }
+    report.drawable = drawable.size();
     return report;
 }
 

@@ -10,7 +10,7 @@ namespace zorva::cli {
 
 struct CheckReport {
     std::vector<std::string> problems; ///< "ligne N : ...", in file order
-    std::size_t drawable = 0;          ///< filled slots that some draw reaches
+    std::size_t drawable = 0;          ///< different words in slots that some draw reaches
 };
 
 /// Checks the joined text of a list (lines separated by CR LF). firstLine is the number, in the

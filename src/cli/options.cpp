@@ -19,6 +19,26 @@ const option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// Why getopt_long refused an argument, in French.
+std::string refusal(int optionCode, const std::string& arg)
+{
+    if (optionCode > 0 && optionCode < 256)
+        return std::string("option inconnue : -") + static_cast<char>(optionCode);
+    const auto equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    if (optionCode != 0) {
+        return equals != std::string::npos ? "l'option " + name + " n'accepte pas d'argument"
+                                           : "l'option " + name + " demande un argument";
+    }
+    int matches = 0;
+    for (const option& o : kOptions) {
+        if (o.name != nullptr && name.size() > 2 &&
+            std::string_view(o.name).starts_with(name.substr(2)))
+            ++matches;
+    }
+    return (matches > 1 ? "option ambiguë : " : "option inconnue : ") + name;
+}
+
 } // namespace
 
 std::string usage()
@@ -60,15 +80,23 @@ ParsedOptions parseOptions(int argc, char* argv[])
         action = a;
     };
 
-    // Errors are reported by the caller, in French; getopt_long stays silent.
+    // Errors are reported by the caller, in French; getopt_long stays silent. The leading "-"
+    // hands over words in place, wherever they stand, even under POSIXLY_CORRECT.
     opterr = 0;
     optind = 0; // a fresh scan, even when called twice in one process
     for (;;) {
-        const int c = getopt_long(argc, argv, "", kOptions, nullptr);
+        const int c = getopt_long(argc, argv, "-", kOptions, nullptr);
         if (c == -1)
             break;
         switch (c) {
+        case 1:
+            options.words.emplace_back(optarg);
+            break;
         case kDico:
+            if (error.empty() && options.dico)
+                error = "--dico donné deux fois";
+            if (error.empty() && *optarg == '\0')
+                error = "--dico demande un nom de fichier";
             options.dico = optarg;
             break;
         case kList:
@@ -94,11 +122,8 @@ ParsedOptions parseOptions(int argc, char* argv[])
             take(Action::Version);
             break;
         default:
-            if (error.empty()) {
-                const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
-                error = optopt != 0 && optopt >= kDico ? "l'option " + arg + " demande un argument"
-                                                       : "option inconnue : " + arg;
-            }
+            if (error.empty())
+                error = refusal(optopt, optind > 0 && optind <= argc ? argv[optind - 1] : "");
             break;
         }
     }

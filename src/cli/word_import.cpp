@@ -1,5 +1,7 @@
 #include "cli/word_import.h"
 
+#include "wordlist/dictionary.h"
+
 #include <optional>
 
 namespace zorva::cli {
@@ -115,12 +117,21 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// Spaces, tabs and no-break spaces (what a copy from a web page or a word processor leaves).
 std::string_view trimmed(std::string_view text)
 {
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
+    constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+    for (bool trimming = true; trimming;) {
+        trimming = false;
+        while (!text.empty() && isSpace(text.front()))
+            text.remove_prefix(1), trimming = true;
+        while (!text.empty() && isSpace(text.back()))
+            text.remove_suffix(1), trimming = true;
+        if (text.starts_with(kNoBreakSpace))
+            text.remove_prefix(kNoBreakSpace.size()), trimming = true;
+        if (text.ends_with(kNoBreakSpace))
+            text.remove_suffix(kNoBreakSpace.size()), trimming = true;
+    }
     return text;
 }
 
@@ -158,16 +169,9 @@ std::vector<std::string_view> linesOf(std::string_view bytes)
     if (bytes.starts_with("\xEF\xBB\xBF"))
         bytes.remove_prefix(3);
     std::vector<std::string_view> lines;
-    while (!bytes.empty()) {
-        const auto end = bytes.find('\n');
-        std::string_view line = bytes.substr(0, end);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos)
-            break;
-        bytes.remove_prefix(end + 1);
-    }
+    LineReader reader(bytes);
+    while (const auto line = reader.next())
+        lines.push_back(line->text);
     return lines;
 }
 

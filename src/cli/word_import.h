@@ -17,11 +17,12 @@ struct ImportedLine {
     std::string reason; ///< Refused: why, in French
 };
 
-/// Trims the line, folds French accents and ligatures to A to Z and lower case to capitals, and
+/// Trims the line (spaces, tabs, no-break spaces), folds French accents and ligatures to A to Z and lower case to capitals, and
 /// refuses what then holds anything but letters or more than 15 of them.
 ImportedLine importLine(std::string_view line);
 
-/// The lines of a file: a byte-order mark at the start is skipped; LF or CR LF end a line.
+/// The lines of a file: a byte-order mark at the start is skipped; CR LF, LF or CR end a line,
+/// as in the word list.
 std::vector<std::string_view> linesOf(std::string_view bytes);
 
 } // namespace zorva::cli

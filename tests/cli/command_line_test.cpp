@@ -30,9 +30,9 @@ struct CallResult {
     std::string err;
 };
 
-// One call, as main makes it: the options, then the action on the list.
+// One call, as main makes it, with list as the game's own list; -1 when the game would start.
 CallResult run(std::vector<std::string> args, const std::filesystem::path& list,
-               std::string input = {})
+               std::string input = {}, std::ostream* output = nullptr)
 {
     args.insert(args.begin(), "zorva");
     std::vector<char*> argv;
@@ -43,14 +43,10 @@ CallResult run(std::vector<std::string> args, const std::filesystem::path& list,
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const ParsedOptions parsed = parseOptions(static_cast<int>(args.size()), argv.data());
-    if (!parsed.options) {
-        result.status = kFailure;
-        result.err = "zorva: " + parsed.error + "\n" + usage();
-        return result;
-    }
-    const Dictionary dictionary(parsed.options->dico.value_or(list));
-    result.status = runAction(*parsed.options, dictionary, in, out, err);
+    const Dispatch dispatch = runCommandLine(
+        static_cast<int>(args.size()), argv.data(), [&] { return Dictionary(list); }, in,
+        output ? *output : out, err);
+    result.status = dispatch.exitStatus.value_or(-1);
     result.out = out.str();
     result.err = err.str();
     return result;
@@ -84,8 +80,9 @@ TEST_P(OptionLines, GiveTheirStatusAndLines)
         EXPECT_TRUE(result.out.starts_with(row.out)) << result.out;
     else
         EXPECT_EQ(result.out, row.out);
+    // A wrong command line is followed by the usage.
     if (row.status == kFailure && result.err.find("usage :") != std::string::npos)
-        EXPECT_TRUE(result.err.starts_with(row.err)) << result.err;
+        EXPECT_EQ(result.err, row.err + usage());
     else
         EXPECT_EQ(result.err, row.err);
 }
@@ -115,13 +112,52 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"delete_present", {"--delete", "Chien", "lion"}, 0, "", ""},
         OptionCase{"version", {"--version"}, 0, "zorva 2.0.0\n", ""},
         OptionCase{"help", {"--help"}, 0, "zorva : le jeu du zorva", "", true},
-        OptionCase{"unknown_option", {"--frobnicate"}, 2, "", "zorva: option inconnue"},
-        OptionCase{"add_without_word", {"--add"}, 2, "", "zorva: --add et --delete demandent"},
-        OptionCase{"two_actions", {"--list", "--check"}, 2, "", "zorva: une seule action"},
-        OptionCase{"dico_without_file", {"--list", "--dico"}, 2, "", "zorva: l'option --dico"},
-        OptionCase{"import_without_file", {"--import"}, 2, "", "zorva: l'option --import"},
-        OptionCase{"stray_argument", {"--list", "extra"}, 2, "", "zorva: argument en trop : extra"},
-        OptionCase{"nothing_to_do", {"--"}, 2, "", "zorva: rien à faire"},
+        OptionCase{
+            "unknown_option", {"--frobnicate"}, 2, "", "zorva: option inconnue : --frobnicate\n"},
+        OptionCase{"unknown_short_option", {"-xy"}, 2, "", "zorva: option inconnue : -x\n"},
+        OptionCase{
+            "ambiguous_option", {"--d", "x", "--list"}, 2, "", "zorva: option ambiguë : --d\n"},
+        OptionCase{"argument_to_a_flag",
+                   {"--list=3"},
+                   2,
+                   "",
+                   "zorva: l'option --list n'accepte pas d'argument\n"},
+        OptionCase{"add_without_word",
+                   {"--add"},
+                   2,
+                   "",
+                   "zorva: --add et --delete demandent au moins un mot\n"},
+        OptionCase{
+            "two_actions", {"--list", "--check"}, 2, "", "zorva: une seule action à la fois\n"},
+        OptionCase{"dico_without_file",
+                   {"--list", "--dico"},
+                   2,
+                   "",
+                   "zorva: l'option --dico demande un argument\n"},
+        OptionCase{"dico_twice",
+                   {"--dico", "a", "--dico", "b", "--list"},
+                   2,
+                   "",
+                   "zorva: --dico donné deux fois\n"},
+        OptionCase{"dico_empty",
+                   {"--dico=", "--list"},
+                   2,
+                   "",
+                   "zorva: --dico demande un nom de fichier\n"},
+        OptionCase{"import_without_file",
+                   {"--import"},
+                   2,
+                   "",
+                   "zorva: l'option --import demande un argument\n"},
+        OptionCase{
+            "stray_argument", {"--list", "extra"}, 2, "", "zorva: argument en trop : extra\n"},
+        OptionCase{"nothing_to_do", {"--"}, 2, "", "zorva: rien à faire\n"},
+        OptionCase{"play_on_a_list", {"--dico", "classe.txt"}, -1, "", ""},
+        OptionCase{"import_a_folder",
+                   {"--import", "/"},
+                   2,
+                   "",
+                   "zorva: Impossible de lire le fichier : /\n"},
         OptionCase{"import_unreadable",
                    {"--import", "/nonexistent/words.txt"},
                    2,
@@ -215,6 +251,52 @@ TEST_F(CommandLine, ImportNamesEverySkippedLineAndTakesTheRestInOneGo)
                           "zorva: ligne 11 : caf\xE9 ignoré (UTF-8 invalide)\n"
                           "zorva: Mot : LION Ce mot existe déjà.\n");
     EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,ELEPHANT,COEUR,ETE,,,,,,,"}));
+}
+
+TEST_F(CommandLine, WordsAfterTheOptionsCountUnderPosixlyCorrectToo)
+{
+    ::setenv("POSIXLY_CORRECT", "1", 1);
+    const auto other = m_dir / "classe.txt";
+    const CallResult result = run({"--add", "piege", "--dico", other.string()}, list());
+    ::unsetenv("POSIXLY_CORRECT");
+    EXPECT_EQ(result.status, kSuccess) << result.err;
+    EXPECT_EQ(readFile(other), crlf({" 10,PIEGE,,,,,,,,,,"}));
+    EXPECT_EQ(readFile(list()).find("PIEGE"), std::string::npos);
+}
+
+TEST_F(CommandLine, OutsideTextIsShownWithoutItsControlCharacters)
+{
+    const CallResult result = run({"--import", "-"}, list(), "chat\x1B]0;TITRE\x07\n");
+    EXPECT_EQ(result.status, kSomethingRefused);
+    EXPECT_EQ(result.err, "zorva: ligne 1 : chat\\x1B]0;TITRE\\x07 ignoré (seules les lettres "
+                          "sont acceptées)\n");
+}
+
+TEST_F(CommandLine, AnImportWithNothingToTakeStillCreatesTheList)
+{
+    const auto fresh = m_dir / "vide.txt";
+    EXPECT_EQ(run({"--dico", fresh.string(), "--import", "-"}, list(), "\n  \n").status, kSuccess);
+    EXPECT_EQ(readFile(fresh), crlf({" 10,,,,,,,,,,,"}));
+    // An empty list is a problem for a game: the check says so.
+    const CallResult check = run({"--dico", fresh.string(), "--check"}, list());
+    EXPECT_EQ(check.status, kSomethingRefused);
+    EXPECT_EQ(check.out, "Aucun mot ne peut être tiré.\n");
+}
+
+// A stream that fails every write, as standard output does on a full disk.
+class FullDisk : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST_F(CommandLine, WordsThatCannotBePrintedAreAFailure)
+{
+    FullDisk disk;
+    std::ostream full(&disk);
+    const CallResult result = run({"--list"}, list(), {}, &full);
+    EXPECT_EQ(result.status, kFailure);
+    EXPECT_EQ(result.err, "zorva: Impossible d'écrire sur la sortie standard\n");
 }
 
 struct ImportCase {
@@ -320,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ligne 1 : « chat » contient autre chose que les lettres A à Z : il ne peut "
                    "jamais être deviné",
                    "ligne 2 : « LOUP » figure déjà à la ligne 1"},
-                  3},
+                  2},
         CheckCase{"empty", "", {}, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 

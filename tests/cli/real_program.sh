@@ -9,7 +9,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 export HOME="$work/home" XDG_DATA_HOME="$work/data"
 unset DISPLAY WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb # a window would fail at once without a display
+unset QT_QPA_PLATFORM
 
 list="$work/classe.txt"
 printf 'éléphant\ncœur\nlion\n' > "$work/mots.txt"
@@ -21,6 +21,15 @@ status=0
 err=$("$zorva" --dico "$list" --add lion 2>&1) || status=$?
 [[ $status -eq 1 && "$err" == "zorva: Mot : LION Ce mot existe déjà." ]] ||
   fail "a present word: status $status, $err"
+status=0
+err=$("$zorva" --dico "$list" 2>&1) || status=$?
+[[ $status -eq 2 && "$err" == "zorva: aucun écran où ouvrir la fenêtre du jeu"* ]] ||
+  fail "playing without a display: status $status, $err"
+if [[ -w /dev/full ]]; then
+  status=0
+  "$zorva" --dico "$list" --list > /dev/full 2> /dev/null || status=$?
+  [[ $status -eq 2 ]] || fail "a list written to a full disk exited $status"
+fi
 echo "a teacher's session without a display: ok"
 
 # 5 MB of full block lines, then two writers adding 12 words each at once.

@@ -87,19 +87,29 @@ void appendBlockLine(std::string& text, std::int64_t blockNumber,
 
 WordsAdded withWordsAdded(std::string text, const std::vector<std::string>& words)
 {
+    // A few words are added one after the other, each by the rule itself; many, in one pass.
+    constexpr std::size_t kOneByOne = 16;
+    if (words.size() > kOneByOne)
+        return withWordsAddedInOnePass(std::move(text), words);
+    WordsAdded result;
+    for (const auto& word : words) {
+        auto changed = withWordAdded(text, word);
+        result.added.push_back(changed.has_value());
+        if (changed)
+            text = std::move(*changed);
+    }
+    result.text = std::move(text);
+    return result;
+}
+
+WordsAdded withWordsAddedInOnePass(std::string text, const std::vector<std::string>& words)
+{
     WordsAdded result;
     result.added.reserve(words.size());
+    std::unordered_set<std::string> present = wordsIn(text);
     std::vector<std::string_view> taken;
-    // A few words are each searched for in the text; many are looked up among all its words.
-    constexpr std::size_t kSearchedOneByOne = 16;
-    std::unordered_set<std::string> present;
-    if (words.size() > kSearchedOneByOne)
-        present = wordsIn(text);
     for (const auto& word : words) {
-        const bool fresh = words.size() > kSearchedOneByOne
-                               ? present.insert(word).second
-                               : findWordSlot(text, word) == std::string_view::npos &&
-                                     std::find(taken.begin(), taken.end(), word) == taken.end();
+        const bool fresh = present.insert(word).second;
         result.added.push_back(fresh);
         if (fresh)
             taken.emplace_back(word);

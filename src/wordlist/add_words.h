@@ -21,6 +21,10 @@ struct WordsAdded {
 /// order, then new block lines at the end. Words must be capitals A to Z.
 WordsAdded withWordsAdded(std::string text, const std::vector<std::string>& words);
 
+/// The same in one pass over the text whatever the number of words, with a lookup of every word
+/// of the text: what withWordsAdded does for many words.
+WordsAdded withWordsAddedInOnePass(std::string text, const std::vector<std::string>& words);
+
 /// The "&Ajouter" command for count words, asked for in turn and added in one rewrite; a missing
 /// file starts as initialText, when given, and is created.
 CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display,

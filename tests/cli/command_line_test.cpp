@@ -457,7 +457,7 @@ TEST(ManyWordsAtOnce, SameFileAsOneAfterTheOther)
             if (changed)
                 oneByOne = std::move(*changed);
         }
-        const WordsAdded atOnce = withWordsAdded(text, words);
+        const WordsAdded atOnce = withWordsAddedInOnePass(text, words);
         ASSERT_EQ(atOnce.text, oneByOne) << "list:\n" << text;
         ASSERT_EQ(atOnce.added, added) << "list:\n" << text;
     }

@@ -7,13 +7,13 @@
 #include "version.h"
 #include "wordlist/add_words.h"
 #include "wordlist/delete_word.h"
+#include "wordlist/word_table.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <iostream>
 #include <iterator>
 #include <unistd.h>
-#include <unordered_map>
 
 namespace zorva::cli {
 namespace {
@@ -193,25 +193,32 @@ int importWords(const Options& options, const Dictionary& dictionary, std::istre
         err << "zorva: Impossible de lire le fichier : " << shown(options.importFile) << '\n';
         return kFailure;
     }
+    const auto lines = linesOf(*bytes);
+    std::vector<ImportedLine> imported;
+    imported.reserve(lines.size());
+    for (const auto line : lines)
+        imported.push_back(importLine(line));
+
+    // The words stay where they are while their first lines are looked up by view.
     std::vector<std::string> words;
-    std::unordered_map<std::string, std::size_t> firstLine;
+    words.reserve(imported.size());
+    WordTable firstLine(imported.size());
     bool skipped = false;
-    std::size_t number = 0;
-    for (const auto line : linesOf(*bytes)) {
-        ++number;
-        ImportedLine imported = importLine(line);
-        if (imported.kind == ImportedLine::Kind::Blank)
+    for (std::size_t i = 0; i < imported.size(); ++i) {
+        ImportedLine& line = imported[i];
+        const std::size_t number = i + 1;
+        if (line.kind == ImportedLine::Kind::Blank)
             continue;
-        if (imported.kind == ImportedLine::Kind::Word) {
-            const auto [seen, fresh] = firstLine.emplace(imported.word, number);
-            if (fresh) {
-                words.push_back(std::move(imported.word));
+        if (line.kind == ImportedLine::Kind::Word) {
+            const std::size_t first = firstLine.insert(line.word, number);
+            if (first == number) {
+                words.push_back(line.word);
                 continue;
             }
-            imported.reason = "déjà à la ligne " + std::to_string(seen->second);
+            line.reason = "déjà à la ligne " + std::to_string(first);
         }
-        err << "zorva: ligne " << number << " : " << shown(imported.text) << " ignoré ("
-            << imported.reason << ")\n";
+        err << "zorva: ligne " << number << " : " << shown(line.text) << " ignoré (" << line.reason
+            << ")\n";
         skipped = true;
     }
     TerminalDisplay display(err, words);

@@ -3,17 +3,18 @@
 #include "display/messages.h"
 #include "wordlist/add_word.h"
 #include "wordlist/dictionary.h"
+#include "wordlist/word_table.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace zorva {
 namespace {
 
-// Every text that stands between two commas of one line: what the duplicate test finds.
-std::unordered_set<std::string> wordsIn(std::string_view text)
+// Every text that stands between two commas of one line: what the duplicate test finds. The
+// views point into the text, which must outlive the set.
+WordTable wordsIn(std::string_view text, std::size_t room)
 {
-    std::unordered_set<std::string> words;
+    WordTable words(text.size() / 12 + room);
     for (std::size_t lineStart = 0; lineStart <= text.size();) {
         auto lineEnd = text.find("\r\n", lineStart);
         if (lineEnd == std::string_view::npos)
@@ -23,7 +24,7 @@ std::unordered_set<std::string> wordsIn(std::string_view text)
             const auto next = line.find(',', comma + 1);
             if (next == std::string_view::npos)
                 break;
-            words.emplace(line.substr(comma + 1, next - comma - 1));
+            words.insert(line.substr(comma + 1, next - comma - 1), 0);
             comma = next;
         }
         lineStart = lineEnd + 2;
@@ -106,10 +107,13 @@ WordsAdded withWordsAddedInOnePass(std::string text, const std::vector<std::stri
 {
     WordsAdded result;
     result.added.reserve(words.size());
-    std::unordered_set<std::string> present = wordsIn(text);
+    // Settled before the text changes: the table's views point into it. The text's words carry
+    // 0, each given word its place from 1 on, so a word is new when it keeps its own place.
+    WordTable present = wordsIn(text, words.size());
     std::vector<std::string_view> taken;
-    for (const auto& word : words) {
-        const bool fresh = present.insert(word).second;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const bool fresh = present.insert(word, i + 1) == i + 1;
         result.added.push_back(fresh);
         if (fresh)
             taken.emplace_back(word);

@@ -24,6 +24,26 @@ std::size_t emptyReachableSlot(std::string_view line, std::bitset<kSlotsPerLine>
 
 } // namespace
 
+std::size_t findEmptyPair(std::string_view text, std::size_t from)
+{
+    // glibc's memmem tests a two-byte needle one byte at a time, and commas are dense in a list:
+    // 32 bytes are tested at once here, in a loop the compiler turns into vector compares
+    // (bench/dictionary_bench.cpp, BM_FindEmptyPair against BM_FindEmptyPairMemmem).
+    constexpr std::size_t kBlock = 32;
+    const char* const data = text.data();
+    std::size_t i = from;
+    for (; i + kBlock < text.size(); i += kBlock) {
+        unsigned char pair = 0;
+        for (std::size_t j = 0; j < kBlock; ++j)
+            pair |= static_cast<unsigned char>((data[i + j] == ',') & (data[i + j + 1] == ','));
+        if (pair)
+            break;
+    }
+    const void* found = ::memmem(data + i, text.size() - i, ",,", 2);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - data)
+                 : std::string_view::npos;
+}
+
 std::int64_t nextBlockNumber(std::string_view text)
 {
     std::int64_t largest = 0;
@@ -41,26 +61,22 @@ std::optional<std::string> withWordAdded(std::string text, std::string_view word
     if (findWordSlot(text, word) != std::string_view::npos)
         return std::nullopt;
     // Most lines are full: only those holding ",," are looked at closely.
-    const auto emptyPair = [&text](std::size_t from) {
-        const void* found = ::memmem(text.data() + from, text.size() - from, ",,", 2);
-        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
-                     : std::string::npos;
-    };
+    const auto emptyPair = [&text](std::size_t from) { return findEmptyPair(text, from); };
     if (std::size_t pair = emptyPair(0); pair != std::string::npos) {
         const DrawReach reach = drawReach(text);
-        LineReader reader(text);
-        for (std::size_t index = 0; const auto line = reader.next(); ++index) {
-            const std::size_t lineEnd = line->start + line->text.size();
-            if (lineEnd < pair)
-                continue;
-            const std::size_t at = emptyReachableSlot(line->text, reach.reached(index));
+        const auto& starts = reach.lineStarts;
+        while (pair != std::string::npos) {
+            // The line that holds the pair, and where it ends.
+            const auto index = static_cast<std::size_t>(
+                std::upper_bound(starts.begin(), starts.end(), pair) - starts.begin() - 1);
+            LineReader reader(std::string_view(text).substr(starts[index]));
+            const std::string_view line = reader.next()->text;
+            const std::size_t at = emptyReachableSlot(line, reach.reached(index));
             if (at != std::string_view::npos) {
-                text.insert(line->start + at, word);
+                text.insert(starts[index] + at, word);
                 return text;
             }
-            pair = emptyPair(lineEnd);
-            if (pair == std::string::npos)
-                break;
+            pair = emptyPair(starts[index] + line.size());
         }
     }
     std::string line = markerText(nextBlockNumber(text));

@@ -164,6 +164,21 @@ void BM_Delete(benchmark::State& state)
     }
 }
 
+// Adds and deletes in turn, every one timed, one per iteration: the figure per command, to be
+// held against one baseline rewrite.
+void BM_AddOrDelete(benchmark::State& state)
+{
+    const Dictionary dictionary(lists.of(state.range(0)));
+    NullDisplay display;
+    display.answer = kNewWord;
+    bool add = true;
+    for (auto _ : state) {
+        if ((add ? addWord : deleteWord)(dictionary, display) != CommandOutcome::Changed)
+            state.SkipWithError("a command failed");
+        add = !add;
+    }
+}
+
 // Finding the empty slot of a full list's last line: what the add's search costs, beside glibc's
 // memmem for the same two bytes.
 void BM_FindEmptyPair(benchmark::State& state)
@@ -226,6 +241,7 @@ BENCHMARK(BM_NewGame)->Apply(sizes);
 BENCHMARK(BM_BaselineRewrite)->Apply(sizes);
 BENCHMARK(BM_Add)->Apply(sizes);
 BENCHMARK(BM_Delete)->Apply(sizes);
+BENCHMARK(BM_AddOrDelete)->Apply(sizes);
 BENCHMARK(BM_FindEmptyPair)->Apply(sizes);
 BENCHMARK(BM_FindEmptyPairMemmem)->Apply(sizes);
 BENCHMARK(BM_Lines)->Apply(sizes);

@@ -189,6 +189,22 @@ void BM_FindEmptyPair(benchmark::State& state)
         benchmark::DoNotOptimize(findEmptyPair(text));
 }
 
+// Looking for a word the list lacks (the duplicate test of every add), beside memmem.
+void BM_FindWord(benchmark::State& state)
+{
+    const std::string text = readWhole(lists.of(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(findWordSlot(text, kNewWord));
+}
+
+void BM_FindWordMemmem(benchmark::State& state)
+{
+    const std::string text = readWhole(lists.of(state.range(0)));
+    const std::string key = "," + std::string(kNewWord) + ",";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(::memmem(text.data(), text.size(), key.data(), key.size()));
+}
+
 void BM_FindEmptyPairMemmem(benchmark::State& state)
 {
     std::string text = readWhole(lists.of(state.range(0)));
@@ -244,6 +260,8 @@ BENCHMARK(BM_Delete)->Apply(sizes);
 BENCHMARK(BM_AddOrDelete)->Apply(sizes);
 BENCHMARK(BM_FindEmptyPair)->Apply(sizes);
 BENCHMARK(BM_FindEmptyPairMemmem)->Apply(sizes);
+BENCHMARK(BM_FindWord)->Apply(sizes);
+BENCHMARK(BM_FindWordMemmem)->Apply(sizes);
 BENCHMARK(BM_Lines)->Apply(sizes);
 BENCHMARK(BM_LinesByMemchr)->Apply(sizes);
 

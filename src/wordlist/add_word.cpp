@@ -3,7 +3,6 @@
 #include "display/messages.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace zorva {
 namespace {
@@ -26,22 +25,7 @@ std::size_t emptyReachableSlot(std::string_view line, std::bitset<kSlotsPerLine>
 
 std::size_t findEmptyPair(std::string_view text, std::size_t from)
 {
-    // glibc's memmem tests a two-byte needle one byte at a time, and commas are dense in a list:
-    // 32 bytes are tested at once here, in a loop the compiler turns into vector compares
-    // (bench/dictionary_bench.cpp, BM_FindEmptyPair against BM_FindEmptyPairMemmem).
-    constexpr std::size_t kBlock = 32;
-    const char* const data = text.data();
-    std::size_t i = from;
-    for (; i + kBlock < text.size(); i += kBlock) {
-        unsigned char pair = 0;
-        for (std::size_t j = 0; j < kBlock; ++j)
-            pair |= static_cast<unsigned char>((data[i + j] == ',') & (data[i + j + 1] == ','));
-        if (pair)
-            break;
-    }
-    const void* found = ::memmem(data + i, text.size() - i, ",,", 2);
-    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - data)
-                 : std::string_view::npos;
+    return findPair(text, from, ',', ',');
 }
 
 std::int64_t nextBlockNumber(std::string_view text)

@@ -200,7 +200,9 @@ void BM_FindWord(benchmark::State& state)
 void BM_FindWordMemmem(benchmark::State& state)
 {
     const std::string text = readWhole(lists.of(state.range(0)));
-    const std::string key = "," + std::string(kNewWord) + ",";
+    std::string key(1, ',');
+    key += kNewWord;
+    key += ',';
     for (auto _ : state)
         benchmark::DoNotOptimize(::memmem(text.data(), text.size(), key.data(), key.size()));
 }

@@ -6,6 +6,7 @@
 #include "wordlist/delete_word.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <optional>
 
@@ -159,9 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         if (!placed) {
-            const auto added = splitLines(afterAdd);
-            ZORVA_CHECK(!added.empty());
-            const std::string& block = added.back();
+            const auto addedLines = splitLines(afterAdd);
+            ZORVA_CHECK(!addedLines.empty());
+            const std::string& block = addedLines.back();
             ZORVA_CHECK(onlyFileCharacters(block));
             // A space, a number, then the word in slot 1 of ten.
             const std::string tail = "," + word + ",,,,,,,,,,";
@@ -169,6 +170,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string_view digits(block.data() + 1, block.size() - 1 - tail.size());
             ZORVA_CHECK(std::all_of(digits.begin(), digits.end(),
                                     [](char c) { return c >= '0' && c <= '9'; }));
+            // Ten more than the largest marker number (read up to its comma, at most INT32_MAX).
+            std::int64_t largest = 0;
+            for (const auto& line : lines) {
+                if (!marked(line) || line.find(',') == line.npos)
+                    continue;
+                std::int64_t number = 0;
+                for (std::size_t i = 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+                    number = std::min<std::int64_t>(number * 10 + (line[i] - '0'), INT32_MAX);
+                largest = std::max(largest, number);
+            }
+            ZORVA_CHECK(digits == std::to_string(largest + 10));
             lines.push_back(block);
         }
         ZORVA_CHECK(afterAdd == joinLines(lines) + "\r\n");

@@ -5,7 +5,6 @@
 #include "display/messages.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace zorva {
 namespace {
@@ -26,6 +25,11 @@ std::size_t emptyReachableSlot(std::string_view line, std::bitset<kSlotsPerLine>
 
 } // namespace
 
+std::size_t findEmptyPair(std::string_view text, std::size_t from)
+{
+    return findPair(text, from, ',', ',');
+}
+
 std::int64_t nextBlockNumber(std::string_view text)
 {
     std::int64_t largest = 0;
@@ -43,26 +47,22 @@ std::optional<std::string> withWordAdded(std::string text, std::string_view word
     if (findWordSlot(text, word) != std::string_view::npos)
         return std::nullopt;
     // Most lines are full: only those holding ",," are looked at closely.
-    const auto emptyPair = [&text](std::size_t from) {
-        const void* found = ::memmem(text.data() + from, text.size() - from, ",,", 2);
-        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
-                     : std::string::npos;
-    };
+    const auto emptyPair = [&text](std::size_t from) { return findEmptyPair(text, from); };
     if (std::size_t pair = emptyPair(0); pair != std::string::npos) {
         const DrawReach reach = drawReach(text);
-        LineReader reader(text);
-        for (std::size_t index = 0; const auto line = reader.next(); ++index) {
-            const std::size_t lineEnd = line->start + line->text.size();
-            if (lineEnd < pair)
-                continue;
-            const std::size_t at = emptyReachableSlot(line->text, reach.reached(index));
+        const auto& starts = reach.lineStarts;
+        while (pair != std::string::npos) {
+            // The line that holds the pair, and where it ends.
+            const auto index = static_cast<std::size_t>(
+                std::upper_bound(starts.begin(), starts.end(), pair) - starts.begin() - 1);
+            LineReader reader(std::string_view(text).substr(starts[index]));
+            const std::string_view line = reader.next()->text;
+            const std::size_t at = emptyReachableSlot(line, reach.reached(index));
             if (at != std::string_view::npos) {
-                text.insert(line->start + at, word);
+                text.insert(starts[index] + at, word);
                 return text;
             }
-            pair = emptyPair(lineEnd);
-            if (pair == std::string::npos)
-                break;
+            pair = emptyPair(starts[index] + line.size());
         }
     }
     std::string line = markerText(nextBlockNumber(text));

@@ -13,6 +13,9 @@ namespace zorva {
 /// The joined text with the word added, or nothing when a slot already holds it.
 std::optional<std::string> withWordAdded(std::string text, std::string_view word);
 
+/// Where the first ",," at or after from starts, or npos.
+std::size_t findEmptyPair(std::string_view text, std::size_t from = 0);
+
 /// The marker number of the block line appended to this joined text: ten more than the largest
 /// number of a line that carries a marker; 10 for a text without one.
 std::int64_t nextBlockNumber(std::string_view text);

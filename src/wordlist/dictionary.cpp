@@ -170,7 +170,8 @@ std::optional<Line> LineReader::next()
 {
     if (m_pos >= m_text.size())
         return std::nullopt;
-    // Each byte is searched for once: the next CR and the next LF are kept until passed.
+    // Each byte is searched once: the next CR and the next LF are kept until passed. memchr
+    // walks a line faster than a loop of ours (bench/dictionary_bench.cpp, BM_Lines).
     if (m_nextCr != std::string_view::npos && m_nextCr < m_pos)
         m_nextCr = find(m_text, '\r', m_pos);
     if (m_nextLf != std::string_view::npos && m_nextLf < m_pos)
@@ -222,7 +223,7 @@ std::string joinedText(std::string bytes)
     bool joined = text.size() == bytes.size();
     LineReader check(text);
     for (auto line = check.next(); joined && line; line = check.next())
-        joined = line->end == kCrLf && !(line->start == 0 && line->text.empty());
+        joined = line->end.size() == kCrLf.size() && !(line->start == 0 && line->text.empty());
     if (joined && !bytes.empty()) {
         bytes.resize(bytes.size() - kCrLf.size());
         return bytes;
@@ -342,6 +343,7 @@ namespace {
 
 // What the draw needs to know of each line, from one pass over the text.
 struct Markers {
+    std::vector<std::size_t> starts;
     std::vector<std::int64_t> decades; // per line: d for a marker " <10d>", else 0
     std::optional<std::size_t> lastMarkedLine;
     std::int32_t lastNumber = 0; // the slot count the text gives
@@ -350,22 +352,26 @@ struct Markers {
 Markers markersOf(std::string_view joinedText)
 {
     Markers markers;
+    std::string_view lastMarked;
     LineReader reader(joinedText);
     for (std::size_t index = 0; const auto line = reader.next(); ++index) {
+        markers.starts.push_back(line->start);
         if (!carriesMarker(line->text)) {
             markers.decades.push_back(0);
             continue;
         }
         markers.lastMarkedLine = index;
-        markers.lastNumber = markerNumber(line->text);
+        lastMarked = line->text;
         markers.decades.push_back(decadeOfMarker(markerOf(line->text).value_or("")));
     }
+    markers.lastNumber = markerNumber(lastMarked);
     return markers;
 }
 
-DrawReach reachOf(const Markers& markers, std::int32_t slotCount)
+DrawReach reachOf(Markers markers, std::int32_t slotCount)
 {
     DrawReach reach;
+    reach.lineStarts = std::move(markers.starts);
     reach.byOwnMarker.resize(markers.decades.size());
     reach.lastMarkedLine = markers.lastMarkedLine;
     const std::int64_t lastNumber = std::int64_t{slotCount} + 9;
@@ -385,13 +391,18 @@ DrawReach reachOf(const Markers& markers, std::int32_t slotCount)
         return first;
     };
     std::int64_t reachedByOwnMarker[kSlotsPerLine] = {}; // numbers reaching a line, by last digit
+    std::int64_t wholeDecades = 0;                       // ... plus one for each digit per decade
     for (std::size_t index = 0; index < markers.decades.size(); ++index) {
         const std::int64_t decade = markers.decades[index];
         // Only the first line of a marker is ever found.
         if (decade < 1 || decade > lastDecade || !firstOfDecade(decade))
             continue;
-        const std::int64_t top = std::min(lastNumber, decade * 10 + 9);
-        for (std::int64_t number = decade * 10; number <= top; ++number) {
+        if (decade * 10 + 9 <= lastNumber) {
+            reach.byOwnMarker[index].set(); // the whole decade: every slot once
+            ++wholeDecades;
+            continue;
+        }
+        for (std::int64_t number = decade * 10; number <= lastNumber; ++number) {
             reach.byOwnMarker[index].set(static_cast<std::size_t>(slotIndexOfNumber(number)));
             ++reachedByOwnMarker[number % 10];
         }
@@ -399,7 +410,7 @@ DrawReach reachOf(const Markers& markers, std::int32_t slotCount)
     if (reach.lastMarkedLine) {
         for (int units = 0; units < 10; ++units) {
             const std::int64_t missing =
-                countEndingIn(10, lastNumber, units) - reachedByOwnMarker[units];
+                countEndingIn(10, lastNumber, units) - reachedByOwnMarker[units] - wholeDecades;
             reach.byMissingMarker[static_cast<std::size_t>(slotIndexOfNumber(units))] =
                 static_cast<std::uint64_t>(missing);
         }
@@ -428,8 +439,9 @@ DrawReach drawReach(std::string_view joinedText, std::int32_t slotCount)
 
 DrawReach drawReach(std::string_view joinedText)
 {
-    const Markers markers = markersOf(joinedText);
-    return reachOf(markers, markers.lastNumber);
+    Markers markers = markersOf(joinedText);
+    const std::int32_t slotCount = markers.lastNumber;
+    return reachOf(std::move(markers), slotCount);
 }
 
 std::vector<std::bitset<kSlotsPerLine>> reachableSlots(std::string_view joinedText)

@@ -103,7 +103,9 @@ std::optional<std::string_view> lineReachedBy(std::string_view joinedText, std::
 
 /// How many of the draw numbers 10 to slotCount + 9 reach each slot of each line.
 struct DrawReach {
-    /// Per line in file order: the slots (index 0..9) that numbers of the line's own marker reach.
+    /// Where each line starts in the text, in file order.
+    std::vector<std::size_t> lineStarts;
+    /// Per line: the slots (index 0..9) that numbers of the line's own marker reach.
     std::vector<std::bitset<kSlotsPerLine>> byOwnMarker;
     /// The last line that carries a marker, which the numbers of every missing marker reach.
     std::optional<std::size_t> lastMarkedLine;

@@ -3,7 +3,6 @@
 #include "display/messages.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace zorva {
 
@@ -13,18 +12,44 @@ bool isStorableWord(std::string_view word)
            std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
+std::size_t findPair(std::string_view text, std::size_t from, char first, char second)
+{
+    // glibc's memmem takes a two-byte needle one byte at a time, and a longer one with skips
+    // that commas and letters, dense in a list, keep short: 32 bytes tested at once here, in a
+    // loop the compiler turns into vector compares, is several times faster on a list of a
+    // million words (bench/dictionary_bench.cpp, BM_FindEmptyPair and BM_FindWord beside memmem).
+    constexpr std::size_t kBlock = 32;
+    const char* const data = text.data();
+    std::size_t i = from;
+    for (; i + kBlock < text.size(); i += kBlock) {
+        unsigned char pair = 0;
+        for (std::size_t j = 0; j < kBlock; ++j)
+            pair |=
+                static_cast<unsigned char>((data[i + j] == first) & (data[i + j + 1] == second));
+        if (pair)
+            break;
+    }
+    for (; i + 1 < text.size(); ++i) {
+        if (data[i] == first && data[i + 1] == second)
+            return i;
+    }
+    return std::string_view::npos;
+}
+
 std::size_t findWordSlot(std::string_view text, std::string_view word)
 {
-    std::string key;
-    key.reserve(word.size() + 2);
-    key += ',';
-    key += word;
-    key += ',';
-    // glibc's memmem skips through long texts far faster than a byte-by-byte search.
-    const void* found = ::memmem(text.data(), text.size(), key.data(), key.size());
-    if (!found)
-        return std::string_view::npos;
-    return static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
+    if (word.empty()) {
+        const std::size_t at = findPair(text, 0, ',', ',');
+        return at == std::string_view::npos ? at : at + 1;
+    }
+    // Candidates are the places where a comma precedes the word's first letter.
+    for (std::size_t at = findPair(text, 0, ',', word[0]); at != std::string_view::npos;
+         at = findPair(text, at + 1, ',', word[0])) {
+        const std::string_view rest = text.substr(at + 1);
+        if (rest.size() > word.size() && rest.starts_with(word) && rest[word.size()] == ',')
+            return at + 1;
+    }
+    return std::string_view::npos;
 }
 
 CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& display,

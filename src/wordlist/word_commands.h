@@ -25,6 +25,9 @@ enum class CommandOutcome {
 /// line end can ever reach the file through a word.
 bool isStorableWord(std::string_view word);
 
+/// Where the two bytes first stand together at or after from, or npos.
+std::size_t findPair(std::string_view text, std::size_t from, char first, char second);
+
 /// Where the word first stands whole in a slot of the text (between two commas), as the
 /// position just after its comma; npos when no slot holds it.
 std::size_t findWordSlot(std::string_view text, std::string_view word);

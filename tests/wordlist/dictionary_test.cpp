@@ -260,3 +260,72 @@ TEST(ReachableSlots, WhichSlotsADrawReaches)
 
 } // namespace
 } // namespace zorva
+
+namespace zorva {
+namespace {
+
+// How many of the numbers 10 to slotCount + 9 reach each slot, counted number by number from the
+// draw's rules (nothing of the list's code but the line split): the first line whose text before
+// its first comma is the number with its last digit made 0, else the last line that starts with
+// a space and a digit; the slot of the last digit, 0 meaning 10.
+std::vector<std::array<std::uint64_t, kSlotsPerLine>> countByNumbers(const std::string& text,
+                                                                     std::int64_t slotCount)
+{
+    const auto lines = splitLines(text);
+    std::vector<std::array<std::uint64_t, kSlotsPerLine>> counts(lines.size());
+    std::optional<std::size_t> last;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].size() >= 2 && lines[i][0] == ' ' && std::isdigit(lines[i][1]))
+            last = i;
+    }
+    for (std::int64_t number = 10; number <= slotCount + 9 && last; ++number) {
+        const std::string wanted = " " + std::to_string(number - number % 10);
+        std::size_t line = *last;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto comma = lines[i].find(',');
+            if (comma != std::string::npos && lines[i].substr(0, comma) == wanted) {
+                line = i;
+                break;
+            }
+        }
+        ++counts[line][static_cast<std::size_t>(number % 10 == 0 ? 9 : number % 10 - 1)];
+    }
+    return counts;
+}
+
+TEST(DrawReach, EachSlotWeighsTheNumbersThatReachIt)
+{
+    const std::string e = ",,,,,,,,,,,";
+    const std::vector<std::vector<std::string>> files{
+        {" 10" + e, " 20" + e, " 30" + e},
+        {" 10" + e, " 30" + e},             // " 20" missing: its numbers go to the last line
+        {" 20" + e, " 40" + e},             // " 10" missing too
+        {" 10" + e, " 25" + e},             // a last marker that is no decade's
+        {" 10" + e, " 37" + e, "", "FIN,"}, // ... followed by lines without a marker
+        {" 10" + e, " 10" + e, " 20" + e},  // a second " 10" is never found
+        {" 50" + e, " 10" + e, " 30" + e},  // markers out of order
+        {"\xEF\xBB\xBF 10" + e, " 20" + e}, // a byte-order mark before the first marker
+        {" 10" + e, " 20,A,B"},             // a last line with few commas
+        {"10" + e, "X,"},                   // no marker at all
+    };
+    for (const auto& lines : files) {
+        std::string bytes;
+        for (const auto& line : lines)
+            bytes += line + "\r\n";
+        const std::string text = joinedText(bytes);
+        const std::int32_t slotCount = slotCountOf(text);
+        for (const std::int32_t count : {slotCount, slotCount + 13}) {
+            const DrawReach reach = drawReach(text, count);
+            const auto expected = countByNumbers(text, count);
+            ASSERT_EQ(reach.byOwnMarker.size(), expected.size()) << bytes;
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                for (int k = 0; k < kSlotsPerLine; ++k)
+                    EXPECT_EQ(reach.numbersReaching(i, k), expected[i][static_cast<std::size_t>(k)])
+                        << bytes << "slot count " << count << ", line " << i << ", slot " << k + 1;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace zorva

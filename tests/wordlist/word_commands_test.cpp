@@ -141,6 +141,20 @@ TEST(FirstEmptySlot, FoundWhereverItStandsInALongLine)
     }
 }
 
+TEST(FindWordSlot, OnlyTheWholeSlotWhereverItStands)
+{
+    // The text is searched a block of bytes at a time: the slot is found at, across and between
+    // block edges, after near misses (a longer word, a word that ends it, a comma and its first
+    // letter), and a text that ends inside the word finds nothing.
+    for (std::size_t length = 1; length <= 80; ++length) {
+        const std::string before = " 10," + std::string(length, 'A') + ",LOUPS,ALOUP,LOU,";
+        EXPECT_EQ(findWordSlot(before + "LOUP,", "LOUP"), before.size()) << length;
+        EXPECT_EQ(findWordSlot(before + "LOUP", "LOUP"), std::string::npos) << length;
+        EXPECT_EQ(findWordSlot(before, "LOUP"), std::string::npos) << length;
+        EXPECT_EQ(findPair(before + ",,", 0, ',', ','), before.size() - 1) << length;
+    }
+}
+
 TEST_F(WordCommands, APresentWordIsRefusedWhereverItStands)
 {
     for (const std::string_view line : {" 10,CHAT,,,,,,,,,,", " 10,,,,,,,,,,CHAT,"}) {

@@ -9,6 +9,7 @@
 #include "wordlist/delete_word.h"
 #include "wordlist/word_table.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <iostream>
@@ -110,10 +111,19 @@ int listWords(const Dictionary& dictionary, std::ostream& out, std::ostream& err
 
 int checkWords(const Dictionary& dictionary, std::ostream& out, std::ostream& err)
 {
-    const auto text = readListText(dictionary, err);
-    if (!text)
+    const auto bytes = dictionary.readBytes();
+    if (!bytes) {
+        err << "zorva: " << oneLine(messages::unreadable(dictionary.location().read.string()))
+            << '\n';
         return kFailure;
-    const CheckReport report = checkList(*text);
+    }
+    // The commands work on the joined text, which drops the empty lines at the top of the file;
+    // the report counts them back, so that its numbers are the editor's.
+    const auto lines = splitLines(*bytes);
+    const auto firstWithText = std::find_if(lines.begin(), lines.end(),
+                                            [](const std::string& line) { return !line.empty(); });
+    const auto dropped = static_cast<std::size_t>(firstWithText - lines.begin());
+    const CheckReport report = checkList(joinedText(*bytes), dropped + 1);
     for (const auto& problem : report.problems)
         out << problem << '\n';
     out << drawableLine(report.drawable) << '\n';

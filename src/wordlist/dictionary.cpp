@@ -467,15 +467,6 @@ Dictionary::Dictionary(std::filesystem::path path)
 
 Dictionary::Dictionary(std::function<ListLocation()> locate) : m_locate(std::move(locate)) {}
 
-std::filesystem::path Dictionary::pathBeside(const std::filesystem::path& executable)
-{
-    std::error_code ec;
-    std::filesystem::path real = std::filesystem::canonical(executable, ec);
-    if (ec)
-        real = std::filesystem::absolute(executable, ec);
-    return real.parent_path() / kDictionaryFileName;
-}
-
 ListLocation Dictionary::location() const
 {
     return m_locate();
@@ -522,6 +513,15 @@ bool Dictionary::scan(const std::function<bool(std::string_view line)>& visit) c
             break;
     }
     return true;
+}
+
+std::optional<std::string> Dictionary::readBytes() const
+{
+    ++m_readPasses;
+    FileBytes file = readWhole(location().read);
+    if (file.state != ListFile::State::Open)
+        return std::nullopt;
+    return std::move(file.bytes);
 }
 
 std::optional<std::string> Dictionary::readText() const

@@ -146,9 +146,6 @@ public:
     /// The file chosen afresh on every operation.
     explicit Dictionary(std::function<ListLocation()> locate);
 
-    /// The file beside a program: the directory of its executable, links resolved, + "dico.txt".
-    static std::filesystem::path pathBeside(const std::filesystem::path& executable);
-
     /// What the next operation uses.
     ListLocation location() const;
 
@@ -162,6 +159,10 @@ public:
 
     /// The whole file as joined text (see joinedText), or nothing when it cannot be read.
     std::optional<std::string> readText() const;
+
+    /// The file's bytes as they stand, for a report that numbers its lines as an editor does;
+    /// nothing when it cannot be read.
+    std::optional<std::string> readBytes() const;
 
     /// Holds the writers' lock (waits at most 5 s), reads the joined text, lets change edit it,
     /// and when change returns true writes it back before letting the lock go. When the file

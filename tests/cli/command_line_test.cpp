@@ -299,6 +299,20 @@ TEST_F(CommandLine, WordsThatCannotBePrintedAreAFailure)
     EXPECT_EQ(result.err, "zorva: Impossible d'écrire sur la sortie standard\n");
 }
 
+TEST_F(CommandLine, CheckNumbersLinesAsAnEditorDoes)
+{
+    // Empty lines at the top and a byte-order mark: the commands drop them, the report counts
+    // them.
+    writeFile(list(), "\xEF\xBB\xBF\r\n\r\n 10,CHAT,chien,,,,,,,,,\n 10,LOUP,,,,,,,,,,\n");
+    const CallResult result = run({"--check"}, list());
+    EXPECT_EQ(result.status, kSomethingRefused);
+    EXPECT_EQ(result.out, "ligne 3 : « chien » contient autre chose que les lettres A à Z : il ne "
+                          "peut jamais être deviné\n"
+                          "ligne 4 : repère 10 déjà vu à la ligne 3 : ses numéros vont là-bas\n"
+                          "ligne 4 : « LOUP » (case 1) n'est atteint par aucun tirage\n"
+                          "2 mots peuvent être tirés.\n");
+}
+
 struct ImportCase {
     const char* name;
     std::string line;

@@ -192,17 +192,6 @@ TEST(Scan, CrLfSplitAcrossReadChunks)
     EXPECT_EQ(seen, expected);
 }
 
-TEST(DictionaryPath, IsBesideTheProgramsRealPath)
-{
-    TempDir dir;
-    std::filesystem::create_directory(dir / "lib");
-    writeFile(dir / "lib" / "zorva", "");
-    std::filesystem::create_symlink(dir / "lib" / "zorva", dir / "link");
-    const auto real = std::filesystem::canonical(dir.path());
-    EXPECT_EQ(Dictionary::pathBeside(dir / "link"), real / "lib" / "dico.txt");
-    EXPECT_EQ(Dictionary::pathBeside(dir / "lib" / "zorva"), real / "lib" / "dico.txt");
-}
-
 } // namespace
 } // namespace zorva
 

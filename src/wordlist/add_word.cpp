@@ -1,8 +1,7 @@
 #include "wordlist/add_word.h"
 
-#include "wordlist/add_words.h"
-
 #include "display/messages.h"
+#include "wordlist/add_words.h"
 
 #include <algorithm>
 
@@ -41,11 +40,11 @@ std::int64_t nextBlockNumber(std::string_view text)
     return largest + 10;
 }
 
-std::optional<std::string> withWordAdded(std::string text, std::string_view word)
+bool addWordTo(std::string& text, std::string_view word)
 {
     // A slot cannot span a line end, so the whole text is searched at once.
     if (findWordSlot(text, word) != std::string_view::npos)
-        return std::nullopt;
+        return false;
     // Most lines are full: only those holding ",," are looked at closely.
     const auto emptyPair = [&text](std::size_t from) { return findEmptyPair(text, from); };
     if (std::size_t pair = emptyPair(0); pair != std::string::npos) {
@@ -60,7 +59,7 @@ std::optional<std::string> withWordAdded(std::string text, std::string_view word
             const std::size_t at = emptyReachableSlot(line, reach.reached(index));
             if (at != std::string_view::npos) {
                 text.insert(starts[index] + at, word);
-                return text;
+                return true;
             }
             pair = emptyPair(starts[index] + line.size());
         }
@@ -72,6 +71,13 @@ std::optional<std::string> withWordAdded(std::string text, std::string_view word
     if (!text.empty())
         text += "\r\n";
     text += line;
+    return true;
+}
+
+std::optional<std::string> withWordAdded(std::string text, std::string_view word)
+{
+    if (!addWordTo(text, word))
+        return std::nullopt;
     return text;
 }
 

@@ -13,6 +13,10 @@ namespace zorva {
 /// The joined text with the word added, or nothing when a slot already holds it.
 std::optional<std::string> withWordAdded(std::string text, std::string_view word);
 
+/// Adds the word to the joined text in place; false, and the text untouched, when a slot already
+/// holds it.
+bool addWordTo(std::string& text, std::string_view word);
+
 /// Where the first ",," at or after from starts, or npos.
 std::size_t findEmptyPair(std::string_view text, std::size_t from = 0);
 

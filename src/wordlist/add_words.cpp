@@ -93,12 +93,8 @@ WordsAdded withWordsAdded(std::string text, const std::vector<std::string>& word
     if (words.size() > kOneByOne)
         return withWordsAddedInOnePass(std::move(text), words);
     WordsAdded result;
-    for (const auto& word : words) {
-        auto changed = withWordAdded(text, word);
-        result.added.push_back(changed.has_value());
-        if (changed)
-            text = std::move(*changed);
-    }
+    for (const auto& word : words)
+        result.added.push_back(addWordTo(text, word));
     result.text = std::move(text);
     return result;
 }

@@ -24,11 +24,6 @@ TerminalDisplay::TerminalDisplay(std::ostream& err, std::vector<std::string> wor
 {
 }
 
-std::string TerminalDisplay::letterCaption(int k) const
-{
-    return std::string(1, static_cast<char>('A' + k));
-}
-
 void TerminalDisplay::showMessage(std::string_view, std::string_view text, MessageIcon icon)
 {
     ++(icon == MessageIcon::Critical ? m_failures : m_refusals);
@@ -39,9 +34,9 @@ std::string TerminalDisplay::askWord(std::string_view)
 {
     if (m_words.empty())
         return {};
-    std::string word = std::move(m_words.front());
+    std::string next = std::move(m_words.front());
     m_words.pop_front();
-    return word;
+    return next;
 }
 
 } // namespace zorva::cli

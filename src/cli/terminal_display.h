@@ -2,7 +2,7 @@
 // list of words, and each box printed as one line on standard error.
 #pragma once
 
-#include "display/display_operations.h"
+#include "display/null_display.h"
 
 #include <deque>
 #include <ostream>
@@ -14,21 +14,11 @@ namespace zorva::cli {
 /// A box's text on one line: each run of line breaks becomes one space, trailing ones go.
 std::string oneLine(std::string_view text);
 
-class TerminalDisplay final : public DisplayOperations {
+class TerminalDisplay final : public NullDisplay {
 public:
     /// Boxes go to err; the dialog answers with each of words in turn, then with nothing.
     TerminalDisplay(std::ostream& err, std::vector<std::string> words);
 
-    std::string wordCaption() const override { return m_wordCaption; }
-    void setWordCaption(std::string caption) override { m_wordCaption = std::move(caption); }
-    std::string letterCaption(int k) const override;
-    void setLetterAvailable(int, bool) override {}
-    bool isLetterAvailable(int) const override { return true; }
-    void setMaskCaption(std::string) override {}
-    void setStrokeColour(int, Colour) override {}
-    void setHeadColour(Colour) override {}
-    void setNewGameEnabled(bool) override {}
-    void beep() override {}
     void showMessage(std::string_view title, std::string_view text, MessageIcon icon) override;
     std::string askWord(std::string_view caption) override;
 
@@ -40,7 +30,6 @@ public:
 private:
     std::ostream& m_err;
     std::deque<std::string> m_words;
-    std::string m_wordCaption;
     int m_refusals = 0;
     int m_failures = 0;
 };

@@ -1,5 +1,6 @@
 // A display that shows nothing and answers the word-entry dialog with a set word: for running
-// the game and the word-list commands where no screen exists (benchmarks, fuzzing).
+// the game and the word-list commands where no screen exists (benchmarks, fuzzing), and the
+// board-less base of the command line's display.
 #pragma once
 
 #include "display/display_operations.h"
@@ -8,7 +9,7 @@
 
 namespace zorva {
 
-class NullDisplay final : public DisplayOperations {
+class NullDisplay : public DisplayOperations {
 public:
     std::string wordCaption() const override { return word; }
     void setWordCaption(std::string caption) override { word = std::move(caption); }

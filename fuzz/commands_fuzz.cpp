@@ -152,7 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::size_t i = 0; i < lines.size() && !placed; ++i) {
                 for (std::size_t k = 0; k < 10 && !placed; ++k) {
                     const auto start = slotStart(lines[i], k);
-                    if (reachable[i][k] && start && lines[i][*start] == ',') {
+                    if (i < reachable.size() && reachable[i][k] && start &&
+                        lines[i][*start] == ',') {
                         lines[i].insert(*start, word);
                         placed = true;
                     }
@@ -192,7 +193,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool reached = false;
         for (std::size_t i = 0; i < after.size(); ++i) {
             for (std::size_t k = 0; k < 10; ++k) {
-                const bool byNumbers = afterReach ? bool(afterReach->slots[i][k]) : reachable[i][k];
+                // The joined text ends at its last line end: an empty last line has no entry.
+                const bool byNumbers = afterReach ? bool(afterReach->slots[i][k])
+                                                  : i < reachable.size() && reachable[i][k];
                 reached = reached || (byNumbers && slotOf(after[i], int(k) + 1) == word);
             }
         }

@@ -283,6 +283,15 @@ TEST_F(CommandLine, AnImportWithNothingToTakeStillCreatesTheList)
     EXPECT_EQ(check.out, "Aucun mot ne peut être tiré.\n");
 }
 
+TEST_F(CommandLine, ACheckThatFindsAProblemIsNotASuccess)
+{
+    writeFile(list(), crlf({kLine10, " 20,OURS,LION,,,,,,,,,"}));
+    const CallResult result = run({"--check"}, list());
+    EXPECT_EQ(result.status, kSomethingRefused);
+    EXPECT_EQ(result.out, "ligne 2 : « LION » figure déjà à la ligne 1\n"
+                          "11 mots peuvent être tirés.\n");
+}
+
 // A stream that fails every write, as standard output does on a full disk.
 class FullDisk : public std::streambuf {
 protected:

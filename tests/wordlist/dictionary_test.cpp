@@ -106,6 +106,15 @@ TEST_P(SlotCount, ReadsTheLastMarkedLine)
 const std::string kLongLine = " 30," + std::string(10000, 'A') + ",,,,,,,,,,";
 // Lines without a marker after the last marked one, longer than one read from the end.
 const std::string kLongTail = crlf({"", "   ", "une ligne de texte"}) + std::string(20000, ' ');
+// A long last line that holds a space and a digit wherever a read from the end may cut it (at an
+// even distance from the end): the cut piece is no marked line.
+std::string spacedDigitsLine()
+{
+    std::string line = " 20,";
+    for (int i = 0; i < 40000; ++i)
+        line += " 7";
+    return line + "X,\r\n";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SlotCount,
@@ -130,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         SlotCountCase{"no_number", " 10,A,\r\nX,B,\r\n", 10},
         SlotCountCase{"long_tail", " 10,A,\r\n 70,B,\r\n" + kLongTail, 70},
         SlotCountCase{"long_tail_after_long_line", kLongLine + kLongTail, 30},
+        SlotCountCase{"cut_inside_a_long_last_line", " 10,A,\r\n" + spacedDigitsLine(), 20},
         // A marker is a space followed by a digit: nothing else counts.
         SlotCountCase{"no_marker_at_all", crlf({"10,A,", "", "  20,B,"}), 0},
         SlotCountCase{"long_marker", "\r\n" + std::string(9000, ' ') + "70,A,\r\n", 0}),

@@ -1,8 +1,10 @@
 // Anything but a regular file in the list's place: every operation ends at once (the harness
 // bounds each case), the reading message names the path, the slot count is 0, nothing changes.
+// Nor does a FIFO in the lock's place hold a writer up.
 #include "game/new_game.h"
 #include "support.h"
 #include "wordlist/add_word.h"
+#include "wordlist/atomic_file.h"
 #include "wordlist/delete_word.h"
 
 #include <sys/socket.h>
@@ -15,8 +17,10 @@ namespace {
 
 using testing::FakeDisplay;
 using testing::Message;
+using testing::readFile;
 using testing::ScriptedRandom;
 using testing::TempDir;
+using testing::writeFile;
 
 struct NonRegular {
     const char* name;
@@ -82,6 +86,26 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const auto& p) { std::filesystem::create_symlink(p.parent_path() / "x", p); },
                    std::filesystem::file_type::symlink}),
     [](const auto& row) { return std::string(row.param.name); });
+
+TEST(NonRegularLock, AFifoInTheLocksPlaceIsNotWaitedOn)
+{
+    TempDir dir;
+    const auto file = dir / "dico.txt";
+    const std::string list = " 10,CHAT,,,,,,,,,,\r\n";
+    writeFile(file, list);
+    ASSERT_EQ(::mkfifo(lockFileOf(file).c_str(), 0644), 0);
+    Dictionary dictionary(file);
+    FakeDisplay display;
+    display.answer = "LOUP";
+    const Message unwritable{"LE JEU DU ZORVA",
+                             "Impossible d'enregistrer le dictionnaire :\n" + file.string() + "\n",
+                             MessageIcon::Critical};
+    EXPECT_EQ(addWord(dictionary, display), CommandOutcome::Unwritable);
+    EXPECT_EQ(display.messages, std::vector<Message>{unwritable});
+    EXPECT_EQ(readFile(file), list);
+    EXPECT_EQ(std::filesystem::symlink_status(lockFileOf(file)).type(),
+              std::filesystem::file_type::fifo);
+}
 
 } // namespace
 } // namespace zorva

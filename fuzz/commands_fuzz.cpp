@@ -91,6 +91,21 @@ std::optional<std::size_t> slotStart(const std::string& line, std::size_t k)
     return comma + 1;
 }
 
+// The lines that a rewrite keeps of these bytes: leading empty lines vanish, and so does a
+// byte-order mark that this brings to the start, where every reader skips it (again and again,
+// for marks and empty lines in turn).
+std::vector<std::string> keptLines(std::string_view bytes)
+{
+    auto lines = splitLines(bytes);
+    for (;;) {
+        lines.erase(lines.begin(), std::find_if(lines.begin(), lines.end(),
+                                                [](const std::string& l) { return !l.empty(); }));
+        if (lines.empty() || !lines.front().starts_with("\xEF\xBB\xBF"))
+            return lines;
+        lines.front().erase(0, 3);
+    }
+}
+
 bool onlyFileCharacters(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) {
@@ -121,10 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Adding: the word goes into the first empty slot that a draw reaches, in file order, or on
     // a new block line at the end; every other line stays as it was.
-    auto lines = splitLines(bytes);
-    // What a rewrite keeps: leading empty lines vanish.
-    lines.erase(lines.begin(), std::find_if(lines.begin(), lines.end(),
-                                            [](const std::string& l) { return !l.empty(); }));
+    auto lines = keptLines(bytes);
     const auto reach = reachByNumbers(lines);
     const std::size_t held = slotsHolding(lines, word);
     const CommandOutcome added = addWord(dictionary, display);
@@ -203,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Deleting: the first slot holding the word is emptied, nothing else changes.
-    lines = splitLines(afterAdd);
+    lines = keptLines(afterAdd);
     const CommandOutcome deleted = deleteWord(dictionary, display);
     const std::string afterDelete = fuzz::readBytes(file);
     if (deleted == CommandOutcome::Refused) {

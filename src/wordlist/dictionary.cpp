@@ -236,6 +236,13 @@ std::string joinedText(std::string bytes)
             buffer += kCrLf;
         buffer += line->text;
     }
+    // The empty lines dropped from the top may bring a byte-order mark that stood after them to
+    // the start, where every reader skips it: it goes now, so that the text is the list that the
+    // next read sees (and a word added to it stays where a draw reaches it).
+    if (buffer.starts_with(kByteOrderMark)) {
+        buffer += kCrLf; // read again as the file that would be written
+        return joinedText(std::move(buffer));
+    }
     return buffer;
 }
 

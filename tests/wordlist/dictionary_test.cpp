@@ -50,6 +50,21 @@ TEST(JoinedText, WhatARewriteKeepsOfTheBytes)
     for (const auto& c : cases) {
         EXPECT_EQ(joinedText(c.bytes), c.joined) << c.bytes;
         EXPECT_EQ(joinedText(c.bytes), joinLines(splitLines(c.bytes))) << c.bytes;
+        // What is written back reads back as the same text.
+        EXPECT_EQ(joinedText(joinedText(c.bytes) + "\r\n"), joinedText(c.bytes)) << c.bytes;
+    }
+}
+
+TEST(JoinedText, AMarkThatTheDroppedEmptyLinesBringToTheStartGoesToo)
+{
+    // Once the empty lines above it are gone, the mark stands where every reader skips it: the
+    // text must already be what the next read sees, or its first line would change meaning.
+    for (const auto& [bytes, joined] : std::vector<std::pair<std::string, std::string>>{
+             {"\r\n\r\n\xEF\xBB\xBF 10,A,\r\n", " 10,A,"},
+             {"\r\n\xEF\xBB\xBF 10,A,\r\n\r\n", " 10,A,\r\n"}, // its final empty line stays
+             {"\r\n\xEF\xBB\xBF\r\n\xEF\xBB\xBF 10,A,", " 10,A,"}}) {
+        EXPECT_EQ(joinedText(bytes), joined);
+        EXPECT_EQ(joinedText(joinedText(bytes) + "\r\n"), joinedText(bytes));
     }
 }
 

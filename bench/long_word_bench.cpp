@@ -134,8 +134,8 @@ void BM_NewGame(benchmark::State& state)
 }
 BENCHMARK(BM_NewGame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// A letter that stands at 999,998 places, to the board painted with them revealed.
-void BM_LetterEverywhere(benchmark::State& state)
+// One letter typed in a fresh game, to the board painted again.
+void timeLetter(benchmark::State& state, char letter)
 {
     Window& w = window();
     for (auto _ : state) {
@@ -143,26 +143,23 @@ void BM_LetterEverywhere(benchmark::State& state)
         w.rightPress();
         Window::settle();
         const auto start = Clock::now();
-        w.type('u');
+        w.type(letter);
         w.view.board()->repaint();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
+}
+
+// A letter that stands at 999,998 places, to the board painted with them revealed.
+void BM_LetterEverywhere(benchmark::State& state)
+{
+    timeLetter(state, 'u');
 }
 BENCHMARK(BM_LetterEverywhere)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // A letter that is not in the word.
 void BM_Miss(benchmark::State& state)
 {
-    Window& w = window();
-    for (auto _ : state) {
-        w.endGame();
-        w.rightPress();
-        Window::settle();
-        const auto start = Clock::now();
-        w.type('k');
-        w.view.board()->repaint();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    }
+    timeLetter(state, 'k');
 }
 BENCHMARK(BM_Miss)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -62,15 +62,9 @@ constexpr std::string_view kNewList = " 10,,,,,,,,,,,";
 // A list asked for by --add or --import is created even when no word goes in.
 void createIfMissing(const Dictionary& dictionary, TerminalDisplay& display)
 {
-    const UpdateResult result =
-        dictionary.update([](const std::string& text) { return text == kNewList; }, kNewList);
-    if (result == UpdateResult::Unreadable || result == UpdateResult::Unwritable) {
-        display.showMessage(messages::kGameTitle,
-                            result == UpdateResult::Unreadable
-                                ? messages::unreadable(dictionary.location().read.string())
-                                : messages::unwritable(dictionary.location().write.string()),
-                            MessageIcon::Critical);
-    }
+    tellFailure(
+        dictionary, display,
+        dictionary.update([](const std::string& text) { return text == kNewList; }, kNewList));
 }
 
 int statusOf(const TerminalDisplay& display, bool skipped)
@@ -80,9 +74,12 @@ int statusOf(const TerminalDisplay& display, bool skipped)
     return skipped || display.refusals() > 0 ? kSomethingRefused : kSuccess;
 }
 
-std::optional<std::string> readListText(const Dictionary& dictionary, std::ostream& err)
+// Reads the list with one of the dictionary's readers; an unreadable list is said on err.
+std::optional<std::string> readList(const Dictionary& dictionary,
+                                    std::optional<std::string> (Dictionary::*read)() const,
+                                    std::ostream& err)
 {
-    auto text = dictionary.readText();
+    auto text = (dictionary.*read)();
     if (!text)
         err << "zorva: " << oneLine(messages::unreadable(dictionary.location().read.string()))
             << '\n';
@@ -91,32 +88,25 @@ std::optional<std::string> readListText(const Dictionary& dictionary, std::ostre
 
 int listWords(const Dictionary& dictionary, std::ostream& out, std::ostream& err)
 {
-    const auto text = readListText(dictionary, err);
+    const auto text = readList(dictionary, &Dictionary::readText, err);
     if (!text)
         return kFailure;
-    for (std::size_t lineStart = 0; lineStart <= text->size();) {
-        auto lineEnd = text->find("\r\n", lineStart);
-        if (lineEnd == std::string::npos)
-            lineEnd = text->size();
-        const std::string_view line(text->data() + lineStart, lineEnd - lineStart);
+    LineReader reader(*text);
+    while (const auto line = reader.next()) {
         for (int k = 1; k <= kSlotsPerLine; ++k) {
-            const std::string_view slot = slotOf(line, k);
+            const std::string_view slot = slotOf(line->text, k);
             if (!isBlank(slot))
                 out << slot << '\n';
         }
-        lineStart = lineEnd + 2;
     }
     return kSuccess;
 }
 
 int checkWords(const Dictionary& dictionary, std::ostream& out, std::ostream& err)
 {
-    const auto bytes = dictionary.readBytes();
-    if (!bytes) {
-        err << "zorva: " << oneLine(messages::unreadable(dictionary.location().read.string()))
-            << '\n';
+    const auto bytes = readList(dictionary, &Dictionary::readBytes, err);
+    if (!bytes)
         return kFailure;
-    }
     // The commands work on the joined text, which drops the empty lines at the top of the file;
     // the report counts them back, so that its numbers are the editor's.
     const auto lines = splitLines(*bytes);

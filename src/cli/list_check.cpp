@@ -1,27 +1,13 @@
 #include "cli/list_check.h"
 
 #include "wordlist/dictionary.h"
+#include "wordlist/word_commands.h"
 
-#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace zorva::cli {
 namespace {
-
-std::vector<std::string_view> splitCrLf(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    if (text.empty())
-        return lines;
-    for (;;) {
-        const auto end = text.find("\r\n");
-        lines.push_back(text.substr(0, end));
-        if (end == std::string_view::npos)
-            return lines;
-        text.remove_prefix(end + 2);
-    }
-}
 
 // The fields of a line: the marker before the first comma, then each text that a comma ends;
 // what follows the last comma is the tail.
@@ -54,7 +40,7 @@ Fields fieldsOf(std::string_view line)
 }
 
 // The block number of a well-written marker (" 10", " 20", ...), or 0.
-long long markerNumber(std::string_view marker)
+long long blockNumberOf(std::string_view marker)
 {
     if (marker.size() < 3 || marker.size() > 12 || marker[0] != ' ' || marker[1] == '0')
         return 0;
@@ -65,16 +51,6 @@ long long markerNumber(std::string_view marker)
         number = number * 10 + (c - '0');
     }
     return number % 10 == 0 ? number : 0;
-}
-
-bool isBlankText(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
-}
-
-bool isCapitalsOnly(std::string_view word)
-{
-    return std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 std::string quoted(std::string_view text)
@@ -96,22 +72,22 @@ std::string drawableLine(std::size_t drawable)
 CheckReport checkList(std::string_view joinedText, std::size_t firstLine)
 {
     CheckReport report;
-    const auto lines = splitCrLf(joinedText);
     const auto reachable = reachableSlots(joinedText);
 
     std::unordered_map<long long, std::size_t> markerLines;
     std::unordered_map<std::string_view, std::size_t> wordLines;
     long long expected = 10;
     std::unordered_set<std::string_view> drawable;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    LineReader reader(joinedText);
+    for (std::size_t i = 0; const auto line = reader.next(); ++i) {
         // A blank line changes nothing for the draw or the commands (editors leave them).
-        if (isBlankText(lines[i]))
+        if (isBlank(line->text))
             continue;
         const std::size_t number = firstLine + i;
         const std::string prefix = "ligne " + std::to_string(number) + " : ";
         const auto say = [&](const std::string& what) { report.problems.push_back(prefix + what); };
-        const Fields fields = fieldsOf(lines[i]);
-        const long long block = fields.hasComma ? markerNumber(fields.marker) : 0;
+        const Fields fields = fieldsOf(line->text);
+        const long long block = fields.hasComma ? blockNumberOf(fields.marker) : 0;
 
         if (block == 0 || fields.slots.size() != 10 || !fields.tail.empty()) {
             say("ce n'est pas une ligne de mots : il faut une espace, un multiple de 10, une "
@@ -133,13 +109,13 @@ CheckReport checkList(std::string_view joinedText, std::size_t firstLine)
 
         for (std::size_t k = 0; k < fields.slots.size(); ++k) {
             const std::string_view word = fields.slots[k];
-            if (isBlankText(word))
+            if (isBlank(word))
                 continue;
             if (k >= 10) {
                 say(quoted(word) + " est au-delà de la dixième case : aucun tirage ne l'atteint");
                 continue;
             }
-            if (!isCapitalsOnly(word)) {
+            if (!isStorableWord(word)) {
                 say(quoted(word) +
                     " contient autre chose que les lettres A à Z : il ne peut jamais être deviné");
             }

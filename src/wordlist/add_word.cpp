@@ -6,23 +6,20 @@
 #include <algorithm>
 
 namespace zorva {
-namespace {
 
-// Where the first empty slot of a line that is also reachable starts (just after its first
-// comma), or npos.
-std::size_t emptyReachableSlot(std::string_view line, std::bitset<kSlotsPerLine> reachable)
+std::size_t takeEmptyReachableSlot(std::string_view line, std::bitset<kSlotsPerLine>& reachable)
 {
     std::size_t comma = line.find(',');
-    for (int k = 0; k < kSlotsPerLine && comma != std::string_view::npos; ++k) {
+    for (std::size_t k = 0; k < kSlotsPerLine && comma != std::string_view::npos; ++k) {
         const std::size_t next = line.find(',', comma + 1);
-        if (next == comma + 1 && reachable[static_cast<std::size_t>(k)])
+        if (next == comma + 1 && reachable[k]) {
+            reachable.reset(k);
             return next;
+        }
         comma = next;
     }
     return std::string_view::npos;
 }
-
-} // namespace
 
 std::size_t findEmptyPair(std::string_view text, std::size_t from)
 {
@@ -56,7 +53,8 @@ bool addWordTo(std::string& text, std::string_view word)
                 std::upper_bound(starts.begin(), starts.end(), pair) - starts.begin() - 1);
             LineReader reader(std::string_view(text).substr(starts[index]));
             const std::string_view line = reader.next()->text;
-            const std::size_t at = emptyReachableSlot(line, reach.reached(index));
+            auto reached = reach.reached(index);
+            const std::size_t at = takeEmptyReachableSlot(line, reached);
             if (at != std::string_view::npos) {
                 text.insert(starts[index] + at, word);
                 return true;

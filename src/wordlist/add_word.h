@@ -10,6 +10,10 @@
 
 namespace zorva {
 
+/// Where the first empty slot of a line that a draw reaches starts (just after the comma that
+/// opens it), or npos; its bit in reachable is cleared, so that the next call finds the next one.
+std::size_t takeEmptyReachableSlot(std::string_view line, std::bitset<kSlotsPerLine>& reachable);
+
 /// The joined text with the word added, or nothing when a slot already holds it.
 std::optional<std::string> withWordAdded(std::string text, std::string_view word);
 

@@ -5,7 +5,6 @@
 #include "wordlist/dictionary.h"
 #include "wordlist/word_table.h"
 
-#include <algorithm>
 
 namespace zorva {
 namespace {
@@ -15,25 +14,22 @@ namespace {
 WordTable wordsIn(std::string_view text, std::size_t room)
 {
     WordTable words(text.size() / 12 + room);
-    for (std::size_t lineStart = 0; lineStart <= text.size();) {
-        auto lineEnd = text.find("\r\n", lineStart);
-        if (lineEnd == std::string_view::npos)
-            lineEnd = text.size();
-        const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
-        for (auto comma = line.find(','); comma != std::string_view::npos;) {
-            const auto next = line.find(',', comma + 1);
+    LineReader reader(text);
+    while (const auto line = reader.next()) {
+        const std::string_view fields = line->text;
+        for (auto comma = fields.find(','); comma != std::string_view::npos;) {
+            const auto next = fields.find(',', comma + 1);
             if (next == std::string_view::npos)
                 break;
-            words.insert(line.substr(comma + 1, next - comma - 1), 0);
+            words.insert(fields.substr(comma + 1, next - comma - 1), 0);
             comma = next;
         }
-        lineStart = lineEnd + 2;
     }
     return words;
 }
 
 // Puts the next words into the empty slots that a draw reaches, in file order; returns how many
-// it placed. Only lines with an empty slot within reach are looked at closely.
+// it placed. Only lines with an empty pair of commas are looked at closely.
 std::size_t fillReachable(std::string& text, const std::vector<std::string_view>& words,
                           std::size_t next)
 {
@@ -41,27 +37,19 @@ std::size_t fillReachable(std::string& text, const std::vector<std::string_view>
     const auto reachable = reachableSlots(text);
     std::string out;
     std::size_t copied = 0; // the text before this position is in out already
-    for (std::size_t line = 0, lineStart = 0; line < reachable.size() && next < words.size();
-         ++line) {
-        auto lineEnd = text.find("\r\n", lineStart);
-        if (lineEnd == std::string::npos)
-            lineEnd = text.size();
-        const std::string_view lineText(text.data() + lineStart, lineEnd - lineStart);
-        for (auto pair = reachable[line].any() ? lineText.find(",,") : std::string_view::npos;
-             pair != std::string_view::npos && next < words.size();
-             pair = lineText.find(",,", pair + 1)) {
-            // The pair's first comma is the k-th of the line: it opens slot k, empty.
-            const auto k = static_cast<std::size_t>(std::count(
-                lineText.begin(), lineText.begin() + static_cast<std::ptrdiff_t>(pair) + 1, ','));
-            if (k > 10)
-                break;
-            if (!reachable[line].test(k - 1))
-                continue;
-            out.append(text, copied, lineStart + pair + 1 - copied);
+    LineReader reader(text);
+    for (std::size_t index = 0; index < reachable.size() && next < words.size(); ++index) {
+        const auto line = reader.next();
+        auto reached = reachable[index];
+        if (reached.none() || line->text.find(",,") == std::string_view::npos)
+            continue;
+        for (auto at = takeEmptyReachableSlot(line->text, reached);
+             at != std::string_view::npos && next < words.size();
+             at = takeEmptyReachableSlot(line->text, reached)) {
+            out.append(text, copied, line->start + at - copied);
             out += words[next++];
-            copied = lineStart + pair + 1;
+            copied = line->start + at;
         }
-        lineStart = lineEnd + 2;
     }
     if (next == first)
         return 0;

@@ -27,8 +27,7 @@ WordsAdded withWordsAddedInOnePass(std::string text, const std::vector<std::stri
 
 /// The "&Ajouter" command for count words, asked for in turn and added in one rewrite; a missing
 /// file starts as initialText, when given, and is created.
-CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display,
-                        std::size_t count,
+CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display, std::size_t count,
                         std::optional<std::string_view> initialText = std::nullopt);
 
 } // namespace zorva

@@ -52,6 +52,18 @@ std::size_t findWordSlot(std::string_view text, std::string_view word)
     return std::string_view::npos;
 }
 
+void tellFailure(const Dictionary& dictionary, DisplayOperations& display, UpdateResult result)
+{
+    if (result == UpdateResult::Unreadable)
+        display.showMessage(messages::kGameTitle,
+                            messages::unreadable(dictionary.location().read.string()),
+                            MessageIcon::Critical);
+    else if (result == UpdateResult::Unwritable)
+        display.showMessage(messages::kGameTitle,
+                            messages::unwritable(dictionary.location().write.string()),
+                            MessageIcon::Critical);
+}
+
 CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& display,
                               const WordCommand& command, std::size_t count,
                               std::optional<std::string_view> initialText)
@@ -73,16 +85,11 @@ CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& d
             return std::find(taken.begin(), taken.end(), true) != taken.end();
         },
         initialText);
+    tellFailure(dictionary, display, result);
     switch (result) {
     case UpdateResult::Unreadable:
-        display.showMessage(messages::kGameTitle,
-                            messages::unreadable(dictionary.location().read.string()),
-                            MessageIcon::Critical);
         return CommandOutcome::Unreadable;
     case UpdateResult::Unwritable:
-        display.showMessage(messages::kGameTitle,
-                            messages::unwritable(dictionary.location().write.string()),
-                            MessageIcon::Critical);
         return CommandOutcome::Unwritable;
     case UpdateResult::Written:
     case UpdateResult::Unchanged:

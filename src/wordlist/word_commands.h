@@ -42,6 +42,10 @@ struct WordCommand {
     std::string_view refusalReason;
 };
 
+/// Tells the player, with the reading or the writing box, that an update could not read or
+/// write the list; nothing for an update that went through.
+void tellFailure(const Dictionary& dictionary, DisplayOperations& display, UpdateResult result);
+
 /// Asks for count words (the window asks for one; the command line answers with each of its
 /// words in turn), then runs one locked update of the file with the change for all of them, then
 /// tells the player of each refused word, or of a failure. When the file does not exist and

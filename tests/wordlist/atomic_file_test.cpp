@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zorva {
@@ -306,6 +307,63 @@ TEST(Update, AWriterWaitsForTheLockThenGivesUpChangingNothing)
     }
     EXPECT_EQ(readFile(dir / "dico.txt"), " 10,A,\r\n");
     EXPECT_EQ(put(dictionary, " 10,B,"), UpdateResult::Written);
+}
+
+// Whether this process holds path open.
+bool isOpenHere(const std::filesystem::path& path)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(entry.path(), ec) == path)
+            return true;
+    }
+    return false;
+}
+
+// A writer opens the list, then waits for the lock while another writer replaces the list: once
+// it holds the lock, it changes the list as it stands then, not the one it opened first.
+TEST(Update, AWriterThatWaitedForTheLockChangesTheListAsItStandsThen)
+{
+    TempDir dir;
+    const auto list = std::filesystem::canonical(dir.path()) / "dico.txt";
+    writeFile(list, " 10,A,\r\n");
+    auto held = WriterLock::acquire(list, std::chrono::milliseconds(0));
+    ASSERT_TRUE(held);
+    Dictionary dictionary(list);
+    dictionary.setLockTimeout(std::chrono::minutes(1));
+    std::string seen;
+    UpdateResult result = UpdateResult::Unchanged;
+    std::thread writer([&] {
+        result = dictionary.update([&](std::string& text) {
+            seen = text;
+            text += "\r\n 20,B,";
+            return true;
+        });
+    });
+    while (!isOpenHere(list))
+        std::this_thread::yield();
+    writeFile(list.parent_path() / "new", " 10,NEUF,\r\n");
+    std::filesystem::rename(list.parent_path() / "new", list);
+    held.reset();
+    writer.join();
+    EXPECT_EQ(result, UpdateResult::Written);
+    EXPECT_EQ(seen, " 10,NEUF,");
+    EXPECT_EQ(readFile(list), " 10,NEUF,\r\n 20,B,\r\n");
+}
+
+// Dictionary::create makes a missing list with the bytes as given, and keeps one that stands.
+TEST(Create, MakesAMissingListByteForByteAndKeepsOneThatStands)
+{
+    TempDir dir;
+    const auto list = dir / "dico.txt";
+    EXPECT_EQ(Dictionary(list).create(" 10,A,\n 20,,\n"), UpdateResult::Written);
+    EXPECT_EQ(readFile(list), " 10,A,\n 20,,\n");
+    EXPECT_EQ(Dictionary(list).create(" 10,B,\r\n"), UpdateResult::Unchanged);
+    EXPECT_EQ(readFile(list), " 10,A,\n 20,,\n");
+    EXPECT_EQ(filesIn(dir.path()), kListAndLock);
+    EXPECT_EQ(Dictionary(dir / "absent" / "dico.txt").create(" 10,A,\r\n"),
+              UpdateResult::Unwritable);
+    EXPECT_FALSE(std::filesystem::exists(dir / "absent"));
 }
 
 TEST(Update, AReadOnlyListOrANonRegularOneIsNotReplaced)

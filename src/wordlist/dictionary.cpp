@@ -167,9 +167,10 @@ struct HeldList {
 };
 
 // Looks at the list before it takes the lock, so that a lock file is only ever made beside a
-// regular file, or where a missing list is to be made; and again once it holds it, as another
-// writer may have replaced the list, or made it, meanwhile.
-HeldList holdList(const std::filesystem::path& path, std::chrono::milliseconds timeout)
+// regular file, or where a missing list is to be made (mayCreate); and again once it holds it, as
+// another writer may have replaced the list, or made it, meanwhile.
+HeldList holdList(const std::filesystem::path& path, std::chrono::milliseconds timeout,
+                  bool mayCreate)
 {
     HeldList held;
     for (int look = 0; look < 4; ++look) {
@@ -177,7 +178,8 @@ HeldList holdList(const std::filesystem::path& path, std::chrono::milliseconds t
         const auto state = held.file->state();
         const auto real =
             state == ListFile::State::Unreadable ? std::nullopt : held.file->realPath(path);
-        if (state == ListFile::State::Unreadable || (state == ListFile::State::Open && !real)) {
+        if (state == ListFile::State::Unreadable || (state == ListFile::State::Open && !real) ||
+            (state == ListFile::State::Missing && !mayCreate)) {
             held.failure = UpdateResult::Unreadable;
             return held;
         }
@@ -283,7 +285,8 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& text)>& ch
                                 std::optional<std::string_view> initialText) const
 {
     const ListLocation where = location();
-    const HeldList held = holdList(where.write, m_lockTimeout);
+    const HeldList held =
+        holdList(where.write, m_lockTimeout, initialText || where.read != where.write);
     if (held.failure)
         return *held.failure;
     if (held.lock && m_faultHook && !m_faultHook(WriteStep::Lock))
@@ -321,7 +324,7 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& text)>& ch
 
 UpdateResult Dictionary::create(std::string_view bytes) const
 {
-    const HeldList held = holdList(location().write, m_lockTimeout);
+    const HeldList held = holdList(location().write, m_lockTimeout, true);
     if (held.failure)
         return *held.failure;
     if (held.file->state() == ListFile::State::Open)

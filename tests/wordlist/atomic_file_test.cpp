@@ -385,6 +385,9 @@ TEST(Update, CreatesAMissingListFromAnInitialTextNeverOverAnother)
 {
     TempDir dir;
     const auto file = dir / "dico.txt";
+    // Without an initial text, a missing list is a read error, and nothing is made for it.
+    EXPECT_EQ(Dictionary(file).update([](std::string&) { return true; }), UpdateResult::Unreadable);
+    EXPECT_TRUE(filesIn(dir.path()).empty());
     const mode_t mask = ::umask(027);
     const auto result =
         Dictionary(file).update([](std::string&) { return true; }, std::string_view(" 10,A,\n"));

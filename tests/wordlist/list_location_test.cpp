@@ -203,6 +203,9 @@ TEST_P(ListLocationTable, PicksTheListInUse)
                                      std::filesystem::perm_options::remove);
     std::filesystem::create_directories(path("cwd"));
     const ListLocation where = locateInChild(started, env, path("cwd"), c.home == Home::ReadOnly);
+    // Writable again, so that the temporary folder can go whoever runs the test.
+    std::filesystem::permissions(path("home"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
 
     const auto expected = [&](Where w) {
         switch (w) {

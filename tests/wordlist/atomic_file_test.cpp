@@ -189,6 +189,7 @@ TEST(Update, LeftoversOfACrashGoAndNamesAPlayerChoosesStayThroughAnyNumberOfWrit
         {".dico.txt.zorva-abcde.tmp", File, false},
         {".dico.txt.zorva-abc-ef.tmp", File, false},
         {".dico.txt.zorva-abcdef.tmp.old", File, false},
+        {".dico.txt.zorva-abcdef.bak", File, false},
         {"dico.txt.zorva-abcdef.tmp", File, false},
         {".autre.txt.zorva-abcdef.tmp", File, false},
         // Only regular files go, and a link is never followed.

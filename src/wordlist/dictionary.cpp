@@ -204,6 +204,24 @@ HeldList holdList(const std::filesystem::path& path, std::chrono::milliseconds t
     return held;
 }
 
+// Once the lock is held: lets a test fail or stop the writer there, then clears what a writer
+// that died left beside the list.
+bool beginWrites(const HeldList& held, const FaultHook& faultHook)
+{
+    if (faultHook && !faultHook(WriteStep::Lock))
+        return false;
+    removeLeftoverTemporaries(held.real);
+    return true;
+}
+
+UpdateResult putInPlace(const HeldList& held, std::string_view bytes, bool create,
+                        const FaultHook& faultHook, const SystemCalls& calls)
+{
+    return replaceFileAtomically(held.real, bytes, create, faultHook, calls) == WriteResult::Written
+               ? UpdateResult::Written
+               : UpdateResult::Unwritable;
+}
+
 } // namespace
 
 Dictionary::Dictionary(std::filesystem::path path)
@@ -289,12 +307,10 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& text)>& ch
         holdList(where.write, m_lockTimeout, initialText || where.read != where.write);
     if (held.failure)
         return *held.failure;
-    if (held.lock && m_faultHook && !m_faultHook(WriteStep::Lock))
-        return UpdateResult::Unwritable;
     // Without a lock (a folder where no lock file can be made) the list is still read, so that
     // a refused word is told as such; nothing can be written there anyway.
-    if (held.lock)
-        removeLeftoverTemporaries(held.real);
+    if (held.lock && !beginWrites(held, m_faultHook))
+        return UpdateResult::Unwritable;
 
     ++m_readPasses;
     FileBytes file = readWhole(*held.file);
@@ -316,10 +332,7 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& text)>& ch
     if (!held.lock)
         return UpdateResult::Unwritable;
     text += kCrLf;
-    return replaceFileAtomically(held.real, text, create, m_faultHook, m_calls) ==
-                   WriteResult::Written
-               ? UpdateResult::Written
-               : UpdateResult::Unwritable;
+    return putInPlace(held, text, create, m_faultHook, m_calls);
 }
 
 UpdateResult Dictionary::create(std::string_view bytes) const
@@ -329,13 +342,9 @@ UpdateResult Dictionary::create(std::string_view bytes) const
         return *held.failure;
     if (held.file->state() == ListFile::State::Open)
         return UpdateResult::Unchanged;
-    if (!held.lock || (m_faultHook && !m_faultHook(WriteStep::Lock)))
+    if (!held.lock || !beginWrites(held, m_faultHook))
         return UpdateResult::Unwritable;
-    removeLeftoverTemporaries(held.real);
-    return replaceFileAtomically(held.real, bytes, true, m_faultHook, m_calls) ==
-                   WriteResult::Written
-               ? UpdateResult::Written
-               : UpdateResult::Unwritable;
+    return putInPlace(held, bytes, true, m_faultHook, m_calls);
 }
 
 } // namespace zorva

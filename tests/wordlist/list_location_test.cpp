@@ -290,7 +290,8 @@ TEST(PlayerList, IsCreatedWithTheListsModeLessTheUmask)
 {
     TempDir dir;
     writeFile(dir / "shipped.txt", kShippedBytes);
-    for (const auto& [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {027, 0640}}) {
+    for (const auto& [mask, mode] :
+         {std::pair<mode_t, mode_t>{022, 0644}, {027, 0640}, {002, 0644}, {0, 0644}}) {
         const auto player = dir / ("home" + std::to_string(mask)) / "zorva" / "dico.txt";
         const mode_t old = ::umask(mask);
         const bool created = createPlayerList(dir / "shipped.txt", player);

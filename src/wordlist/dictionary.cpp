@@ -129,6 +129,9 @@ private:
         struct stat there {};
         if (ec || ::lstat(real.c_str(), &there) != 0 || !sameFile(there, reached))
             return std::nullopt;
+        // Its folder gets the lock: only a regular file or a folder may, never a device.
+        if (!S_ISREG(there.st_mode) && !S_ISDIR(there.st_mode))
+            return std::nullopt;
         return real;
     }
 

@@ -30,11 +30,12 @@ enum class WriteResult { Written, Failed };
 /// How long a writer waits for another one before it gives up.
 inline constexpr std::chrono::milliseconds kLockTimeout{5000};
 
-/// The file a path names, links followed; the path itself when it names nothing (yet).
-std::filesystem::path realFile(const std::filesystem::path& path);
-
 /// The lock file of a list: ".NAME.lock" in the list's folder.
 std::filesystem::path lockFileOf(const std::filesystem::path& realList);
+
+/// Whether name is that of a temporary of the list named listName: ".NAME.zorva-" and six
+/// letters or digits, then ".tmp", a name nobody gives a file of their own.
+bool isTemporaryOf(std::string_view listName, std::string_view name);
 
 /// An exclusive flock on the lock file of a list, held until destruction (or the process's end).
 class WriterLock {
@@ -42,7 +43,8 @@ public:
     enum class Failure { CannotOpen, TimedOut };
 
     /// Waits at most timeout for the lock. CannotOpen when the lock file cannot be created or
-    /// opened (a read-only folder), TimedOut when another writer kept it.
+    /// opened (a read-only folder), or when something else than a regular file stands in its
+    /// place (a link is never followed); TimedOut when another writer kept it.
     static std::optional<WriterLock> acquire(const std::filesystem::path& realList,
                                              std::chrono::milliseconds timeout,
                                              Failure* failure = nullptr);
@@ -57,16 +59,18 @@ private:
     int m_fd;
 };
 
-/// Removes what a writer that died left in the list's folder: regular files named like its
-/// temporaries (".NAME." and six letters or digits). Call only while holding the lock.
+/// Removes what a writer that died left in the list's folder: regular files named as its
+/// temporaries (see isTemporaryOf), and nothing else. Call only while holding the lock.
 void removeLeftoverTemporaries(const std::filesystem::path& realList);
 
-/// Writes content to a new temporary (".NAME.XXXXXX") in the list's folder, fsyncs it and renames
-/// it over the list, then fsyncs the folder. A list that exists keeps its owner and permissions,
-/// and is not replaced when it is not a regular file or nobody may write it. With create, the
-/// list must not exist: the temporary is linked into place (0644 less the umask), so that a file
-/// made meanwhile is never replaced. On failure the list is untouched and no temporary is left.
-/// Call only while holding the lock.
+/// Writes content to a new temporary (".NAME.zorva-XXXXXX.tmp") in the list's folder, fsyncs it
+/// and renames it over the list, then fsyncs the folder. A list that exists keeps its
+/// permissions and its owner, or at least its group when the owner cannot be kept, and is not
+/// replaced when it is not a regular file or nobody may write it. With create, the list must not
+/// exist: the temporary, made with mode 0644 less what the system takes away (the umask or the
+/// folder's default ACL), is linked into place, so that a file made meanwhile is never replaced.
+/// On failure the list is untouched and no temporary is left. Call only while holding the lock,
+/// with the real file's path (no link in it).
 WriteResult replaceFileAtomically(const std::filesystem::path& realList, std::string_view content,
                                   bool create = false, const FaultHook& faultHook = {},
                                   const SystemCalls& calls = SystemCalls::real());

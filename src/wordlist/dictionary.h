@@ -58,9 +58,16 @@ public:
     /// Holds the writers' lock (waits at most 5 s), reads the joined text, lets change edit it,
     /// and when change returns true writes it back before letting the lock go. When the file
     /// does not exist and initialText is given, the text starts as initialText and the write
-    /// creates the file (0644 less the umask).
+    /// creates the file (0644 less the umask). The file is opened through the path given, links
+    /// followed as the kernel follows them; the lock and the temporary go beside the file that
+    /// open reached, and only once it is known to be a regular file (or to be missing).
     UpdateResult update(const std::function<bool(std::string& text)>& change,
                         std::optional<std::string_view> initialText = std::nullopt) const;
+
+    /// Makes the file to be written with these bytes, under the writers' lock, unless a file
+    /// stands there already, which is kept as it is (Unchanged). Unwritable when it cannot be
+    /// made, Unreadable when something that is not a list stands there.
+    UpdateResult create(std::string_view bytes) const;
 
     /// How many times a list file has been opened for reading by this object (for tests that
     /// bound the work of an operation).

@@ -28,9 +28,9 @@ std::filesystem::path shippedListBeside(const std::filesystem::path& programFold
 /// that variable is unset, empty or not absolute. Nothing when no absolute home is known.
 std::optional<std::filesystem::path> playerListPath(const ListEnvironment& env);
 
-/// Creates the player's list as a copy of the shipped one: the folders made, the file written
-/// under a temporary name beside it and linked into place, so that a list that another copy of
-/// the game created meanwhile is kept as it is. Mode 0644 less the umask. True when a list
+/// Creates the player's list as a copy of the shipped one: the missing folders made (0700), the
+/// file made by the list's one writer, under the writers' lock, so that a list that another copy
+/// of the game created meanwhile is kept as it is. Mode 0644 less the umask. True when a list
 /// stands at the player's path afterwards, whoever made it.
 bool createPlayerList(const std::filesystem::path& shipped, const std::filesystem::path& player);
 

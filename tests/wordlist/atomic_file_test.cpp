@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zorva {
@@ -109,7 +110,11 @@ TEST(Update, TheTemporaryIsSyncedBeforeTheRenameAndTheFolderAfter)
     const std::string folder = std::filesystem::canonical(dir.path()).string();
     ASSERT_FALSE(temporary.empty());
     EXPECT_EQ(std::filesystem::path(temporary).parent_path(), folder);
-    EXPECT_TRUE(std::filesystem::path(temporary).filename().string().starts_with(".dico.txt."));
+    // A name nobody gives a file: ".dico.txt.zorva-", six random letters or digits, ".tmp".
+    const std::string name = std::filesystem::path(temporary).filename().string();
+    EXPECT_TRUE(name.starts_with(".dico.txt.zorva-") && name.ends_with(".tmp") && name.size() == 26)
+        << name;
+    EXPECT_TRUE(isTemporaryOf("dico.txt", name)) << name;
     EXPECT_EQ(calls,
               (std::vector<std::string>{"fsync " + temporary, "rename " + folder + "/dico.txt",
                                         "fsync " + folder}));
@@ -163,27 +168,125 @@ TEST(Update, TheLockAndTemporariesLiveBesideTheRealListUnderItsName)
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"dico.txt", "real"}));
 }
 
-TEST(Update, LeftoversOfACrashGoAndNothingElse)
+TEST(Update, LeftoversOfACrashGoAndNamesAPlayerChoosesStayThroughAnyNumberOfWrites)
 {
+    enum Kind { File, Folder, Link };
+    struct Beside {
+        const char* name;
+        Kind kind;
+        bool leftover;
+    };
+    const std::vector<Beside> beside{
+        // What a writer that died leaves: its temporaries.
+        {".dico.txt.zorva-a1B2c3.tmp", File, true},
+        {".dico.txt.zorva-ZZZZZZ.tmp", File, true},
+        // A player's own files, whatever their name looks like.
+        {".dico.txt.backup", File, false},
+        {".dico.txt.old", File, false},
+        {".dico.txt.2024v1", File, false},
+        {".dico.txt.a1B2c3", File, false},
+        {".dico.txt.zorva-abcdefg.tmp", File, false},
+        {".dico.txt.zorva-abcde.tmp", File, false},
+        {".dico.txt.zorva-abc-ef.tmp", File, false},
+        {".dico.txt.zorva-abcdef.tmp.old", File, false},
+        {".dico.txt.zorva-abcdef.bak", File, false},
+        {"dico.txt.zorva-abcdef.tmp", File, false},
+        {".autre.txt.zorva-abcdef.tmp", File, false},
+        // Only regular files go, and a link is never followed.
+        {".dico.txt.zorva-dir123.tmp", Folder, false},
+        {".dico.txt.zorva-lnk123.tmp", Link, false},
+    };
     TempDir dir;
     writeFile(dir / "dico.txt", " 10,A,\r\n");
-    // Leftovers: regular files named like a temporary. Kept: anything else.
-    writeFile(dir / ".dico.txt.a1B2c3", std::string(100000, 'x'));
-    writeFile(dir / ".dico.txt.ZZZZZZ", " 10,VIEUX,\r\n");
-    writeFile(dir / ".dico.txt.tmp", "x");
-    writeFile(dir / ".dico.txt.abcdefg", "x");
-    writeFile(dir / ".autre.txt.abcdef", "x");
-    std::filesystem::create_directory(dir / ".dico.txt.dir123");
-    std::filesystem::create_symlink(dir / "dico.txt", dir / ".dico.txt.lnk123");
+    std::vector<std::string> kept{".dico.txt.lock", "dico.txt"};
+    for (const Beside& b : beside) {
+        switch (b.kind) {
+        case File:
+            writeFile(dir / b.name, b.leftover ? std::string(100000, 'x') : " 10,MIENS,\r\n");
+            break;
+        case Folder:
+            std::filesystem::create_directory(dir / b.name);
+            break;
+        case Link:
+            std::filesystem::create_symlink(dir / ".dico.txt.backup", dir / b.name);
+            break;
+        }
+        if (!b.leftover)
+            kept.push_back(b.name);
+        // The folder and the link have a temporary's name: only their kind keeps them.
+        EXPECT_EQ(isTemporaryOf("dico.txt", b.name), b.leftover || b.kind != File) << b.name;
+    }
+    std::sort(kept.begin(), kept.end());
     // A reader never takes a leftover for the list.
     EXPECT_EQ(Dictionary(dir / "dico.txt").readText(), " 10,A,");
 
-    ASSERT_EQ(put(Dictionary(dir / "dico.txt"), " 10,B,"), UpdateResult::Written);
-    EXPECT_EQ(readFile(dir / "dico.txt"), " 10,B,\r\n");
-    EXPECT_EQ(filesIn(dir.path()),
-              (std::vector<std::string>{".autre.txt.abcdef", ".dico.txt.abcdefg",
-                                        ".dico.txt.dir123", ".dico.txt.lnk123", ".dico.txt.lock",
-                                        ".dico.txt.tmp", "dico.txt"}));
+    for (const char* text : {" 10,B,", " 10,C,", " 10,D,"}) {
+        ASSERT_EQ(put(Dictionary(dir / "dico.txt"), text), UpdateResult::Written);
+        EXPECT_EQ(readFile(dir / "dico.txt"), std::string(text) + "\r\n");
+        EXPECT_EQ(filesIn(dir.path()), kept) << "after writing" << text;
+    }
+    for (const Beside& b : beside) {
+        if (!b.leftover && b.kind == File) {
+            EXPECT_EQ(readFile(dir / b.name), " 10,MIENS,\r\n") << b.name;
+        }
+    }
+}
+
+// The file that the kernel reached and the path resolved from the name must be one: here the
+// kernel's link of a descriptor names "dico.txt (deleted)" once the list was replaced, and a
+// file of that very name stands elsewhere.
+TEST(Update, AListOpenedAsAnotherFileThanItsResolvedPathIsRefusedUnread)
+{
+    TempDir dir;
+    const auto real = std::filesystem::canonical(dir.path());
+    writeFile(real / "dico.txt", " 10,A,\r\n");
+    const int fd = ::open((real / "dico.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::filesystem::path through = "/proc/self/fd/" + std::to_string(fd);
+
+    // While both agree, the list behind the descriptor's link is written, under its own name.
+    ASSERT_EQ(put(Dictionary(through), " 10,B,"), UpdateResult::Written);
+    EXPECT_EQ(readFile(real / "dico.txt"), " 10,B,\r\n");
+    EXPECT_EQ(filesIn(real), kListAndLock);
+    ::close(fd);
+
+    const int old = ::open((real / "dico.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(old, 0);
+    writeFile(real / "new", " 10,NEUF,\r\n");
+    std::filesystem::rename(real / "new", real / "dico.txt");
+    writeFile(real / "dico.txt (deleted)", " 10,AUTRE,\r\n");
+    const Dictionary dictionary("/proc/self/fd/" + std::to_string(old));
+    EXPECT_EQ(dictionary.readText(), " 10,B,"); // a reader reads what open reached
+    EXPECT_EQ(put(dictionary, " 10,C,"), UpdateResult::Unreadable);
+    ::close(old);
+    EXPECT_EQ(readFile(real / "dico.txt (deleted)"), " 10,AUTRE,\r\n");
+    EXPECT_EQ(readFile(real / "dico.txt"), " 10,NEUF,\r\n");
+    EXPECT_EQ(filesIn(real),
+              (std::vector<std::string>{".dico.txt.lock", "dico.txt", "dico.txt (deleted)"}));
+}
+
+TEST(Update, ALinkInTheLocksPlaceIsNeverFollowedNorItsTargetMade)
+{
+    for (const bool dangling : {true, false}) {
+        TempDir dir;
+        const auto real = std::filesystem::canonical(dir.path());
+        const std::string list = " 10,A,\r\n";
+        writeFile(real / "dico.txt", list);
+        if (!dangling)
+            writeFile(real / "cible", "notes\n");
+        std::filesystem::create_symlink(real / "cible", lockFileOf(real / "dico.txt"));
+
+        EXPECT_EQ(put(Dictionary(real / "dico.txt"), " 10,B,"), UpdateResult::Unwritable)
+            << dangling;
+        EXPECT_EQ(readFile(real / "dico.txt"), list);
+        EXPECT_TRUE(std::filesystem::is_symlink(lockFileOf(real / "dico.txt")));
+        if (dangling) {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(real / "cible")));
+        } else {
+            EXPECT_EQ(readFile(real / "cible"), "notes\n");
+        }
+        EXPECT_EQ(filesIn(real).size(), dangling ? 2u : 3u);
+    }
 }
 
 TEST(Update, AWriterWaitsForTheLockThenGivesUpChangingNothing)
@@ -207,6 +310,63 @@ TEST(Update, AWriterWaitsForTheLockThenGivesUpChangingNothing)
     EXPECT_EQ(put(dictionary, " 10,B,"), UpdateResult::Written);
 }
 
+// Whether this process holds path open.
+bool isOpenHere(const std::filesystem::path& path)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(entry.path(), ec) == path)
+            return true;
+    }
+    return false;
+}
+
+// A writer opens the list, then waits for the lock while another writer replaces the list: once
+// it holds the lock, it changes the list as it stands then, not the one it opened first.
+TEST(Update, AWriterThatWaitedForTheLockChangesTheListAsItStandsThen)
+{
+    TempDir dir;
+    const auto list = std::filesystem::canonical(dir.path()) / "dico.txt";
+    writeFile(list, " 10,A,\r\n");
+    auto held = WriterLock::acquire(list, std::chrono::milliseconds(0));
+    ASSERT_TRUE(held);
+    Dictionary dictionary(list);
+    dictionary.setLockTimeout(std::chrono::minutes(1));
+    std::string seen;
+    UpdateResult result = UpdateResult::Unchanged;
+    std::thread writer([&] {
+        result = dictionary.update([&](std::string& text) {
+            seen = text;
+            text += "\r\n 20,B,";
+            return true;
+        });
+    });
+    while (!isOpenHere(list))
+        std::this_thread::yield();
+    writeFile(list.parent_path() / "new", " 10,NEUF,\r\n");
+    std::filesystem::rename(list.parent_path() / "new", list);
+    held.reset();
+    writer.join();
+    EXPECT_EQ(result, UpdateResult::Written);
+    EXPECT_EQ(seen, " 10,NEUF,");
+    EXPECT_EQ(readFile(list), " 10,NEUF,\r\n 20,B,\r\n");
+}
+
+// Dictionary::create makes a missing list with the bytes as given, and keeps one that stands.
+TEST(Create, MakesAMissingListByteForByteAndKeepsOneThatStands)
+{
+    TempDir dir;
+    const auto list = dir / "dico.txt";
+    EXPECT_EQ(Dictionary(list).create(" 10,A,\n 20,,\n"), UpdateResult::Written);
+    EXPECT_EQ(readFile(list), " 10,A,\n 20,,\n");
+    EXPECT_EQ(Dictionary(list).create(" 10,B,\r\n"), UpdateResult::Unchanged);
+    EXPECT_EQ(readFile(list), " 10,A,\n 20,,\n");
+    EXPECT_EQ(filesIn(dir.path()), kListAndLock);
+    EXPECT_EQ(Dictionary(dir / "absent" / "dico.txt").create(" 10,A,\r\n"),
+              UpdateResult::Unwritable);
+    EXPECT_FALSE(std::filesystem::exists(dir / "absent"));
+}
+
 TEST(Update, AReadOnlyListOrANonRegularOneIsNotReplaced)
 {
     TempDir dir;
@@ -226,6 +386,9 @@ TEST(Update, CreatesAMissingListFromAnInitialTextNeverOverAnother)
 {
     TempDir dir;
     const auto file = dir / "dico.txt";
+    // Without an initial text, a missing list is a read error, and nothing is made for it.
+    EXPECT_EQ(Dictionary(file).update([](std::string&) { return true; }), UpdateResult::Unreadable);
+    EXPECT_TRUE(filesIn(dir.path()).empty());
     const mode_t mask = ::umask(027);
     const auto result =
         Dictionary(file).update([](std::string&) { return true; }, std::string_view(" 10,A,\n"));

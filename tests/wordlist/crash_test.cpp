@@ -39,8 +39,8 @@ UpdateResult toggle(const Dictionary& dictionary)
 
 bool isLeftoverName(std::string_view name)
 {
-    constexpr std::string_view prefix = ".dico.txt.";
-    return name.starts_with(prefix) && name.size() == prefix.size() + 6 && name != ".dico.txt.lock";
+    constexpr std::string_view prefix = ".dico.txt.zorva-";
+    return name.starts_with(prefix) && name.ends_with(".tmp") && name.size() == prefix.size() + 10;
 }
 
 enum class Kill {

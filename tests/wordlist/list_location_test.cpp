@@ -1,6 +1,9 @@
 // Which list the game uses: beside the program, the player's own, or the player's own made from
 // the shipped list; on fake installs in a temporary folder, with a copy of a real program.
+#include "game/new_game.h"
 #include "support.h"
+#include "wordlist/add_word.h"
+#include "wordlist/delete_word.h"
 #include "wordlist/list_location.h"
 
 #include <csignal>
@@ -15,7 +18,10 @@ extern char** environ;
 namespace zorva {
 namespace {
 
+using testing::FakeDisplay;
+using testing::Message;
 using testing::readFile;
+using testing::ScriptedRandom;
 using testing::TempDir;
 using testing::writeFile;
 
@@ -197,6 +203,9 @@ TEST_P(ListLocationTable, PicksTheListInUse)
                                      std::filesystem::perm_options::remove);
     std::filesystem::create_directories(path("cwd"));
     const ListLocation where = locateInChild(started, env, path("cwd"), c.home == Home::ReadOnly);
+    // Writable again, so that the temporary folder can go whoever runs the test.
+    std::filesystem::permissions(path("home"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
 
     const auto expected = [&](Where w) {
         switch (w) {
@@ -281,7 +290,8 @@ TEST(PlayerList, IsCreatedWithTheListsModeLessTheUmask)
 {
     TempDir dir;
     writeFile(dir / "shipped.txt", kShippedBytes);
-    for (const auto& [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {027, 0640}}) {
+    for (const auto& [mask, mode] :
+         {std::pair<mode_t, mode_t>{022, 0644}, {027, 0640}, {002, 0644}, {0, 0644}}) {
         const auto player = dir / ("home" + std::to_string(mask)) / "zorva" / "dico.txt";
         const mode_t old = ::umask(mask);
         const bool created = createPlayerList(dir / "shipped.txt", player);
@@ -291,7 +301,13 @@ TEST(PlayerList, IsCreatedWithTheListsModeLessTheUmask)
         ASSERT_EQ(::stat(player.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, mode) << "umask " << mask;
         EXPECT_EQ(readFile(player), kShippedBytes);
-        EXPECT_EQ(testing::filesIn(player.parent_path()), std::vector<std::string>{"dico.txt"});
+        EXPECT_EQ(testing::filesIn(player.parent_path()),
+                  (std::vector<std::string>{".dico.txt.lock", "dico.txt"}));
+        // The folders made for it are the player's alone, whatever the umask, as XDG asks.
+        for (const auto& folder : {player.parent_path(), player.parent_path().parent_path()}) {
+            ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0700u) << folder << " umask " << mask;
+        }
     }
 }
 
@@ -304,7 +320,56 @@ TEST(PlayerList, MadeMeanwhileByAnotherCopyIsKept)
     writeFile(player, kPlayerBytes);
     EXPECT_TRUE(createPlayerList(dir / "shipped.txt", player));
     EXPECT_EQ(readFile(player), kPlayerBytes);
-    EXPECT_EQ(testing::filesIn(player.parent_path()), std::vector<std::string>{"dico.txt"});
+    EXPECT_EQ(testing::filesIn(player.parent_path()),
+              (std::vector<std::string>{".dico.txt.lock", "dico.txt"}));
+}
+
+// A file or a FIFO where the player's folder should be: the game plays on the shipped list, and
+// what cannot be saved names the player's list, never the shipped one.
+TEST(PlayerList, AFileOrAFifoInPlaceOfItsFolderLeavesTheShippedListToPlayOn)
+{
+    for (const bool fifo : {false, true}) {
+        TempDir dir;
+        const auto real = std::filesystem::canonical(dir.path());
+        const auto program = real / "usr" / "lib" / "zorva" / "zorva";
+        placeProgram(program);
+        const auto shipped = real / "usr" / "share" / "zorva" / "dico.txt";
+        std::filesystem::create_directories(shipped.parent_path());
+        writeFile(shipped, kShippedBytes);
+        std::filesystem::create_directories(real / "home" / ".local" / "share");
+        const auto folder = real / "home" / ".local" / "share" / "zorva";
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(folder.c_str(), 0644), 0);
+        } else {
+            writeFile(folder, "");
+        }
+        ListEnvironment env;
+        env.home = (real / "home").string();
+
+        const Dictionary dictionary([&] { return locateList(program, env); });
+        EXPECT_EQ(dictionary.location().read, shipped);
+        EXPECT_EQ(dictionary.location().write, folder / "dico.txt");
+        FakeDisplay display;
+        GameState game;
+        ScriptedRandom random{1};
+        EXPECT_EQ(newGame(game, display, dictionary, dictionary.slotCount(), random),
+                  NewGameOutcome::Started)
+            << fifo;
+        EXPECT_EQ(game.secretWord, "SHIPPED");
+        display.answer = "LOUP";
+        EXPECT_EQ(addWord(dictionary, display), CommandOutcome::Unwritable);
+        display.answer = "SHIPPED";
+        EXPECT_EQ(deleteWord(dictionary, display), CommandOutcome::Unwritable);
+        const Message unwritable{"LE JEU DU ZORVA",
+                                 "Impossible d'enregistrer le dictionnaire :\n" +
+                                     (folder / "dico.txt").string() + "\n",
+                                 MessageIcon::Critical};
+        EXPECT_EQ(display.messages, std::vector<Message>(2, unwritable)) << fifo;
+        EXPECT_EQ(readFile(shipped), kShippedBytes);
+        EXPECT_EQ(std::filesystem::symlink_status(folder).type(),
+                  fifo ? std::filesystem::file_type::fifo : std::filesystem::file_type::regular);
+        EXPECT_EQ(testing::filesIn(shipped.parent_path()), std::vector<std::string>{"dico.txt"});
+    }
 }
 
 TEST(PlayerList, IsNotMadeFromAShippedListThatIsNoFile)

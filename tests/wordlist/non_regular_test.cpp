@@ -1,5 +1,6 @@
 // Anything but a regular file in the list's place: every operation ends at once (the harness
-// bounds each case), the reading message names the path, the slot count is 0, nothing changes.
+// bounds each case), the reading message names the path, the slot count is 0, nothing changes,
+// and no lock file is made, neither beside it nor beside the device a link leads to.
 // Nor does a FIFO in the lock's place hold a writer up.
 #include "game/new_game.h"
 #include "support.h"
@@ -45,10 +46,23 @@ void makeSocket(const std::filesystem::path& path)
     ::listen(fd, 1); // kept open: a connecting reader would wait for an accept
 }
 
+// The hidden names in /dev: a lock file or a temporary made beside a device would be one.
+std::vector<std::string> hiddenInDev()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev")) {
+        if (std::string name = entry.path().filename().string(); name.starts_with("."))
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class NonRegularList : public ::testing::TestWithParam<NonRegular> {};
 
 TEST_P(NonRegularList, IsUnreadableAtOnceAndStaysAsItIs)
 {
+    const std::vector<std::string> devBefore = hiddenInDev();
     TempDir dir;
     const auto file = dir / "dico.txt";
     GetParam().make(file);
@@ -68,7 +82,14 @@ TEST_P(NonRegularList, IsUnreadableAtOnceAndStaysAsItIs)
     EXPECT_EQ(addWord(dictionary, display), CommandOutcome::Unreadable);
     EXPECT_EQ(deleteWord(dictionary, display), CommandOutcome::Unreadable);
     EXPECT_EQ(display.messages, std::vector<Message>(3, unreadable));
+    // Nor is anything made in its place: the command line's add on a missing list makes one.
+    EXPECT_EQ(dictionary.update([](std::string&) { return true; }, std::string_view(" 10,A,")),
+              UpdateResult::Unreadable);
+    EXPECT_EQ(dictionary.create(" 10,A,\r\n"), UpdateResult::Unreadable);
     EXPECT_EQ(std::filesystem::symlink_status(file).type(), GetParam().type);
+    // No lock file beside it, nor beside a device it leads to, whoever runs the test.
+    EXPECT_EQ(testing::filesIn(dir.path()), (std::vector<std::string>{"dico.txt"}));
+    EXPECT_EQ(hiddenInDev(), devBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,6 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
         NonRegular{"socket", makeSocket, std::filesystem::file_type::socket},
         NonRegular{"dev_zero_link",
                    [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
+                   std::filesystem::file_type::symlink},
+        NonRegular{"dev_null_link",
+                   [](const auto& p) { std::filesystem::create_symlink("/dev/null", p); },
+                   std::filesystem::file_type::symlink},
+        NonRegular{"dev_full_link",
+                   [](const auto& p) { std::filesystem::create_symlink("/dev/full", p); },
                    std::filesystem::file_type::symlink},
         NonRegular{"dangling_link",
                    [](const auto& p) { std::filesystem::create_symlink(p.parent_path() / "x", p); },

@@ -100,8 +100,8 @@ echo "package $(basename "$deb"): files, Depends ($depends), description and cha
 
 # Lintian, the judge of Debian packages, from pedantic up: any tag that its overrides (shipped in
 # the package, each with its reason) do not cover fails the check.
-TMPDIR="$work" lintian --no-cfg --pedantic --display-experimental --fail-on error,warning,info,pedantic \
-  "$deb" || fail "lintian"
+TMPDIR="$work" lintian --no-cfg --display-info --pedantic --display-experimental \
+  --fail-on error,warning,info,pedantic "$deb" || fail "lintian"
 echo "lintian: clean"
 
 # Hardening. hardening-check reads four protections off the program itself. It cannot see the

@@ -48,4 +48,5 @@ string(APPEND CMAKE_CXX_FLAGS " ${zorva_dpkg_CPPFLAGS} ${zorva_dpkg_CXXFLAGS}")
 foreach(kind IN ITEMS EXE SHARED MODULE)
   string(APPEND CMAKE_${kind}_LINKER_FLAGS " ${zorva_dpkg_LDFLAGS}")
 endforeach()
-message(STATUS "dpkg-buildflags: ${zorva_dpkg_CPPFLAGS} ${zorva_dpkg_CXXFLAGS} ${zorva_dpkg_LDFLAGS}")
+message(STATUS
+  "dpkg-buildflags: ${zorva_dpkg_CPPFLAGS} ${zorva_dpkg_CXXFLAGS} ${zorva_dpkg_LDFLAGS}")

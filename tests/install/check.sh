@@ -55,8 +55,11 @@ man -l "$prefix/share/man/man6/zorva.6.gz" > /dev/null 2>&1 || fail "manual page
 
 # The package's program, built as the release is: the deb preset, in a folder of its own.
 deb_build="$work/deb"
-(cd "$source" && cmake --preset deb -B "$deb_build" && cmake --build "$deb_build" -j "$(nproc)") \
-  > "$work/deb-build.log" 2>&1 || { tail -n 40 "$work/deb-build.log"; fail "the deb preset does not build"; }
+if ! (cd "$source" && cmake --preset deb -B "$deb_build" &&
+  cmake --build "$deb_build" -j "$(nproc)") > "$work/deb-build.log" 2>&1; then
+  tail -n 40 "$work/deb-build.log"
+  fail "the deb preset does not build"
+fi
 (cd "$work" && cpack -G DEB --config "$deb_build/CPackConfig.cmake" -B "$work/package" > /dev/null)
 deb=$(ls "$work"/package/zorva_*.deb)
 # Debian's layout: the game starts as /usr/games/zorva, and nothing goes in /usr/bin.
@@ -228,13 +231,15 @@ grep -q ",${word^^}," /usr/share/zorva/dico.txt && fail "the shipped list took t
 echo "dpkg -i, a player who is not root adds $word to $first: ok"
 # The Qt plugins that the game loaded (its window's platform first) come with packages that Depends
 # names: the libraries that dpkg-shlibdeps cannot see are covered too.
-plugins=$(sed -n 's/^qt\.core\.library: "\(\/.*\)" loaded library$/\1/p' "$homes/zorvaci$$a/zorva.log")
+plugins=$(sed -n 's/^qt\.core\.library: "\(\/.*\)" loaded library$/\1/p' \
+  "$homes/zorvaci$$a/zorva.log")
 grep -q /platforms/ <<< "$plugins" || fail "no platform plugin among the loaded ones: $plugins"
 for plugin in $plugins; do
   owner=$(dpkg -S "$plugin" | sed 's/[:,].*//')
   grep -qx "$owner" <<< "$from_depends" || fail "$plugin comes from $owner, not named in Depends"
 done
-echo "the Qt plugins the game loads come with its Depends: ok ($(xargs -n 1 basename <<< "$plugins" | xargs))"
+echo "the Qt plugins the game loads come with its Depends: ok ($(xargs -n 1 basename <<< "$plugins" |
+  xargs))"
 
 dpkg -i "$deb" > /dev/null
 grep -q ",${word^^}," "$first" || fail "$word lost by a reinstall"

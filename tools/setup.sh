@@ -8,7 +8,7 @@ zorva_packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
   xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
-  desktop-file-utils appstream dpkg-dev file groff-base
+  desktop-file-utils appstream dpkg-dev file groff-base lintian devscripts
 )
 
 zorva_install_missing() {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs zorva into a temporary prefix and checks what lands there, the validators, and the
-# Debian package's contents. As root on CI (CI=true) it also installs the package, and two players
-# who are not root play it: a word one adds survives a reinstall and the other does not see it.
-# Everything it makes (users, homes, the installed package) goes at the end.
+# Installs zorva into a temporary prefix and checks what lands there, and the validators. Then it
+# builds the Debian package as it is released (the deb preset: dpkg-buildflags, in a temporary
+# folder) and checks its contents, lintian's verdict and the program's hardening. As root on CI
+# (CI=true) it also installs the package, and two players who are not root play it: a word one
+# adds survives a reinstall and the other does not see it. Everything it makes (users, homes, the
+# installed package) goes at the end.
 # Usage: check.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(readlink -f "$1")
@@ -17,12 +19,14 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 expected="bin/zorva
 lib/zorva/zorva
 share/applications/org.zorva.Zorva.desktop
+share/doc/zorva/changelog.gz
+share/doc/zorva/copyright
 share/icons/hicolor/128x128/apps/zorva.png
 share/icons/hicolor/256x256/apps/zorva.png
 share/icons/hicolor/32x32/apps/zorva.png
 share/icons/hicolor/64x64/apps/zorva.png
 share/icons/hicolor/scalable/apps/zorva.svg
-share/man/man6/zorva.6
+share/man/man6/zorva.6.gz
 share/metainfo/org.zorva.Zorva.metainfo.xml
 share/zorva/dico.txt"
 actual=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
@@ -47,21 +51,86 @@ desktop-file-validate "$prefix/share/applications/org.zorva.Zorva.desktop"
 echo "desktop-file-validate: clean"
 appstreamcli validate --no-net --explain "$prefix/share/metainfo/org.zorva.Zorva.metainfo.xml"
 echo "appstreamcli validate --no-net: clean"
-man -l "$prefix/share/man/man6/zorva.6" > /dev/null 2>&1 || fail "manual page does not format"
+man -l "$prefix/share/man/man6/zorva.6.gz" > /dev/null 2>&1 || fail "manual page does not format"
 
-(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" > /dev/null)
+# The package's program, built as the release is: the deb preset, in a folder of its own.
+deb_build="$work/deb"
+if ! (cd "$source" && cmake --preset deb -B "$deb_build" &&
+  cmake --build "$deb_build" -j "$(nproc)") > "$work/deb-build.log" 2>&1; then
+  tail -n 40 "$work/deb-build.log"
+  fail "the deb preset does not build"
+fi
+(cd "$work" && cpack -G DEB --config "$deb_build/CPackConfig.cmake" -B "$work/package" > /dev/null)
 deb=$(ls "$work"/package/zorva_*.deb)
+# Debian's layout: the game starts as /usr/games/zorva, and nothing goes in /usr/bin.
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort)
-[[ "$listing" == "$(sed 's|^|usr/|' <<< "$expected" | LC_ALL=C sort)" ]] || fail "package files: $listing"
+package_expected=$(sed -e 's|^bin/zorva$|games/zorva|' -e 's|^|usr/|' <<< "$expected
+share/lintian/overrides/zorva" | LC_ALL=C sort)
+[[ "$listing" == "$package_expected" ]] || fail "package files: $listing"
+link=$(dpkg-deb -c "$deb" | awk '$6 == "./usr/games/zorva" {print $1, $7, $8}')
+[[ "$link" == "lrwxrwxrwx -> ../lib/zorva/zorva" ]] || fail "/usr/games/zorva: $link"
 shipped=$(dpkg-deb -c "$deb" | awk '$6 == "./usr/share/zorva/dico.txt" {print $1, $2}')
 [[ "$shipped" == "-rw-r--r-- root/root" ]] || fail "package's dico.txt: $shipped"
 # A plain data file, and nothing run at install or removal that could reach a player's list.
 control=$(dpkg-deb -I "$deb" | awk '/^ +[0-9]+ bytes, +[0-9]+ lines/ {print $NF}' | LC_ALL=C sort | xargs)
 [[ "$control" == "control md5sums" ]] || fail "package control files: $control"
+unpacked="$work/unpacked"
+dpkg-deb -x "$deb" "$unpacked"
+program="$unpacked/usr/lib/zorva/zorva"
+
+# Depends is dpkg-shlibdeps' work: exactly the packages of the libraries the program is linked
+# with, and nothing written by hand.
 depends=$(dpkg-deb -f "$deb" Depends)
-grep -q libqt6widgets6 <<< "$depends" || fail "package does not depend on Qt 6 Widgets: $depends"
-grep -q qt6-qpa-plugins <<< "$depends" || fail "package does not depend on the Qt platform plugins"
-echo "package $(basename "$deb"): files and dependencies ok ($depends)"
+from_depends=$(sed -e 's/([^)]*)//g' -e 's/,/\n/g' <<< "$depends" | tr -d ' ' | LC_ALL=C sort -u)
+multiarch=$(dpkg-architecture -q DEB_HOST_MULTIARCH)
+from_libraries=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' |
+  while read -r library; do dpkg -S "*/$multiarch/$library" | sed 's/[:,].*//'; done |
+  LC_ALL=C sort -u)
+[[ -n "$from_libraries" && "$from_depends" == "$from_libraries" ]] ||
+  fail "Depends: $depends; the program's libraries come from: $(xargs <<< "$from_libraries")"
+# The extended description is the AppStream description, word for word.
+words() { tr -s ' \n' '\n\n' | sed '/^$/d'; }
+description=$(dpkg-deb -f "$deb" Description | tail -n +2 | grep -v '^ \.$' | words)
+appstream=$(sed -n '/<description>/,/<\/description>/p' \
+  "$prefix/share/metainfo/org.zorva.Zorva.metainfo.xml" | sed 's/<[^>]*>//g' | words)
+[[ -n "$description" && "$description" == "$appstream" ]] ||
+  fail "the package's description is not the AppStream text: $(dpkg-deb -f "$deb" Description)"
+# The changelog's last entry is this version.
+version=$(dpkg-deb -f "$deb" Version)
+top=$(zcat "$unpacked/usr/share/doc/zorva/changelog.gz" | head -n 1)
+[[ "$top" == "zorva ($version) "* ]] || fail "changelog's last entry is not $version: $top"
+echo "package $(basename "$deb"): files, Depends ($depends), description and changelog ok"
+
+# Lintian, the judge of Debian packages, from pedantic up: any tag that its overrides (shipped in
+# the package, each with its reason) do not cover fails the check.
+TMPDIR="$work" lintian --no-cfg --display-info --pedantic --display-experimental \
+  --fail-on error,warning,info,pedantic "$deb" || fail "lintian"
+echo "lintian: clean"
+
+# Hardening. hardening-check reads four protections off the program itself. It cannot see the
+# other three on this program: every call _FORTIFY_SOURCE could guard has sizes known at compile
+# time (so none goes through a __*_chk function); the stack clash probes here are the loops for
+# large fixed frames, not the probes of variable-sized ones that it looks for; and Debian 12's C
+# start files (crti.o, Scrt1.o) have no IBT/SHSTK property, so the linker can give the program
+# none. Those three are checked on every compile of the build that made the package instead.
+report=$(hardening-check --nofortify --nocfprotection "$program") ||
+  fail "hardening-check: $report"
+report=$(tail -n +2 <<< "$report")
+echo "hardening-check: $report"
+for protection in "Position Independent Executable" "Stack protected" "Read-only relocations" \
+  "Immediate binding"; do
+  grep -qx " $protection: yes" <<< "$report" || fail "hardening-check: $protection"
+done
+[[ $(wc -l <<< "$report") -eq 7 ]] || fail "hardening-check reports other protections than seven"
+flags=(-D_FORTIFY_SOURCE= -fstack-protector-strong -fstack-clash-protection)
+[[ "$(dpkg --print-architecture)" == @(amd64|i386) ]] && flags+=(-fcf-protection)
+compiles=$(grep '"command":' "$deb_build/compile_commands.json")
+[[ -n "$compiles" ]] || fail "no compile command in $deb_build"
+for flag in "${flags[@]}"; do
+  without=$(grep -c -v -e " $flag" <<< "$compiles" || true)
+  [[ $without -eq 0 ]] || fail "$without compile commands without $flag"
+done
+echo "hardening: ok (${flags[*]} in all $(wc -l <<< "$compiles") compiles)"
 
 # On CI, as root: the real package, played by two players who are not root.
 if [[ $(id -u) -ne 0 || "${CI:-}" != "true" ]]; then
@@ -140,7 +209,7 @@ play() { # user [word]
   # -noreset: the server must not restart when the last client leaves (an xdotool poll) while
   # the game is still connecting.
   timeout 120 runuser -u "$1" -- env -i HOME="$homes/$1" XDG_DATA_HOME= \
-    XDG_RUNTIME_DIR="$homes/$1/runtime" PATH=/usr/bin:/bin LANG=C.UTF-8 \
+    XDG_RUNTIME_DIR="$homes/$1/runtime" PATH=/usr/games:/usr/bin:/bin LANG=C.UTF-8 QT_DEBUG_PLUGINS=1 \
     xvfb-run -a -n $((100 + RANDOM % 800)) -s "-noreset -screen 0 1280x1024x24" \
     "$homes/drive.sh" "${2:-}"
 }
@@ -160,6 +229,17 @@ play "zorvaci$$a" "$word" || fail "the first player could not add $word"
 [[ "$(stat -c '%U %a' "$first")" == "zorvaci$$a 644" ]] || fail "first list: $(stat -c '%U %a' "$first")"
 grep -q ",${word^^}," /usr/share/zorva/dico.txt && fail "the shipped list took the player's word"
 echo "dpkg -i, a player who is not root adds $word to $first: ok"
+# The Qt plugins that the game loaded (its window's platform first) come with packages that Depends
+# names: the libraries that dpkg-shlibdeps cannot see are covered too.
+plugins=$(sed -n 's/^qt\.core\.library: "\(\/.*\)" loaded library$/\1/p' \
+  "$homes/zorvaci$$a/zorva.log")
+grep -q /platforms/ <<< "$plugins" || fail "no platform plugin among the loaded ones: $plugins"
+for plugin in $plugins; do
+  owner=$(dpkg -S "$plugin" | sed 's/[:,].*//')
+  grep -qx "$owner" <<< "$from_depends" || fail "$plugin comes from $owner, not named in Depends"
+done
+echo "the Qt plugins the game loads come with its Depends: ok ($(xargs -n 1 basename <<< "$plugins" |
+  xargs))"
 
 dpkg -i "$deb" > /dev/null
 grep -q ",${word^^}," "$first" || fail "$word lost by a reinstall"

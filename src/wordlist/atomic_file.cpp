@@ -204,8 +204,12 @@ WriteResult replaceFileAtomically(const std::filesystem::path& realList, std::st
         // Keep the list's owner and group. Only root may give a file away; anyone else keeps
         // at least the group, when they belong to it, so that a list shared by a group stays
         // shared. The mode comes after, as a change of owner clears the set-id bits.
-        if (::fchown(fd, listInfo.st_uid, listInfo.st_gid) != 0)
-            (void)::fchown(fd, static_cast<uid_t>(-1), listInfo.st_gid);
+        // A writer outside the list's group can keep neither: the list then takes the
+        // writer's group, and the write still goes through.
+        const bool ownerKept = ::fchown(fd, listInfo.st_uid, listInfo.st_gid) == 0;
+        const bool groupKept =
+            ownerKept || ::fchown(fd, static_cast<uid_t>(-1), listInfo.st_gid) == 0;
+        static_cast<void>(groupKept);
         ok = ::fchmod(fd, listInfo.st_mode & 07777) == 0;
     }
     ok = ok && allowed(faultHook, WriteStep::Write) && writeAll(fd, content);

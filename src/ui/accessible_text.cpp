@@ -1,13 +1,35 @@
 #include "ui/accessible_text.h"
 
+#include "display/messages.h"
 #include "game/characters.h"
+#include "ui/visible_text.h"
+
+#include <algorithm>
 
 namespace zorva {
+namespace {
 
-std::string spokenLetter(int k, bool available)
+// Characters of the mask kept at each end when it is read out: a word of 30 letters is read
+// whole, a longer one (a hand-edited list can hold a million letters) loses its middle, as the
+// screen does.
+constexpr std::size_t kSpokenMaskEnds = 60;
+
+std::string countOf(std::size_t n, std::string_view singular, std::string_view plural)
 {
-    return std::string("Lettre ") + static_cast<char>('A' + k) +
-           (available ? ", disponible" : ", déjà proposée");
+    // French counts 0 and 1 in the singular.
+    return std::to_string(n) + " " + std::string(n > 1 ? plural : singular);
+}
+
+} // namespace
+
+std::string_view spokenBoardName()
+{
+    return messages::kGameTitle;
+}
+
+std::string spokenLetter(int k)
+{
+    return std::string("Lettre ") + static_cast<char>('A' + k);
 }
 
 std::string spokenMask(std::string_view mask)
@@ -23,10 +45,72 @@ std::string spokenMask(std::string_view mask)
     return spoken.empty() ? "aucun mot" : spoken;
 }
 
+std::string spokenErrors(int errors)
+{
+    return countOf(static_cast<std::size_t>(std::max(errors, 0)), "erreur", "erreurs") + " sur 10";
+}
+
 std::string spokenGallows(int errors)
 {
-    return "Potence : " + std::to_string(errors) + (errors > 1 ? " erreurs" : " erreur") +
-           " sur 10";
+    return "Potence : " + spokenErrors(errors);
+}
+
+std::string spokenUsedLetters(std::string_view letters)
+{
+    if (letters.empty())
+        return "Aucune lettre proposée.";
+    std::string spoken = letters.size() > 1 ? "Lettres proposées : " : "Lettre proposée : ";
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        if (i > 0)
+            spoken += ", ";
+        spoken += letters[i];
+    }
+    return spoken + ".";
+}
+
+std::string spokenWordBox(std::string_view caption)
+{
+    return caption == messages::kDeleteCaption ? "Mot à supprimer" : "Mot à ajouter";
+}
+
+SpokenBoard spokenBoard(const BoardFacts& facts, Happening happening, char letter)
+{
+    const std::string mask = "Mot : " + spokenMask(keepEnds(facts.mask, kSpokenMaskEnds)) + ".";
+    const std::string errors = spokenErrors(facts.errors) + ".";
+    SpokenBoard spoken;
+    if (!facts.inGame) {
+        const std::string howTo = "Pour jouer, choisissez Mot dans le menu (Alt+M).";
+        spoken.state = facts.mask.empty() ? "Aucune partie en cours. " + howTo
+                                          : "Partie terminée. " + mask + " " + errors + " " + howTo;
+        spoken.newsThenState = spoken.state;
+        return spoken;
+    }
+    const std::string used = spokenUsedLetters(facts.usedLetters);
+    spoken.state = mask + " " + errors + " " + used;
+    std::string rest;
+    switch (happening) {
+    case Happening::Nothing:
+        break;
+    case Happening::NewGame:
+        spoken.news =
+            "Nouveau mot de " + countOf(facts.wordLength, "lettre", "lettres") + ". " + mask;
+        rest = errors + " " + used;
+        break;
+    case Happening::Hit:
+        spoken.news = std::string(1, letter) + " : oui. " + mask;
+        rest = errors + " " + used;
+        break;
+    case Happening::Miss:
+        spoken.news = std::string(1, letter) + " : non. " + errors;
+        rest = mask + " " + used;
+        break;
+    case Happening::AlreadyUsed:
+        spoken.news = std::string(1, letter) + " : déjà proposée.";
+        rest = spoken.state;
+        break;
+    }
+    spoken.newsThenState = spoken.news.empty() ? spoken.state : spoken.news + " " + rest;
+    return spoken;
 }
 
 } // namespace zorva

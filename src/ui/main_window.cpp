@@ -54,37 +54,39 @@ void MainWindowModel::onKeyTyped(char32_t c, KeyModifiers held)
     const int k = static_cast<int>(c - U'a');
     if (!isLetterAvailable(k)) {
         m_shell.beep();
+        finish(Happening::AlreadyUsed, k);
         return;
     }
-    guessLetter(m_game, k, *this);
-    publish();
+    finish(guess(k), k);
 }
 
 void MainWindowModel::onMousePress(MouseButton button)
 {
     if (!m_newGameEnabled)
         return;
+    Happening happening = Happening::Nothing;
     if (button == MouseButton::Left)
         showMessage(messages::kNotYetTitle, messages::kNotYetPress, MessageIcon::Information);
     else if (button == MouseButton::Right)
-        newGame(m_game, *this, m_dictionary, m_slotCount, m_random);
-    publish();
+        happening = startGame();
+    finish(happening);
 }
 
 void MainWindowModel::onLetterClicked(int k)
 {
     // A used label takes no clicks.
     if (k >= 0 && k < kLetterCount && isLetterAvailable(k))
-        guessLetter(m_game, k, *this);
-    publish();
+        finish(guess(k), k);
+    else
+        finish();
 }
 
 void MainWindowModel::onMenu(MenuItem item)
 {
+    Happening happening = Happening::Nothing;
     switch (item) {
     case MenuItem::NewWord:
-        if (m_newGameEnabled)
-            newGame(m_game, *this, m_dictionary, m_slotCount, m_random);
+        happening = startGame();
         break;
     case MenuItem::AddWord:
         addWord(m_dictionary, *this);
@@ -96,7 +98,54 @@ void MainWindowModel::onMenu(MenuItem item)
         m_shell.quit();
         break;
     }
+    finish(happening);
+}
+
+Happening MainWindowModel::startGame()
+{
+    if (!m_newGameEnabled)
+        return Happening::Nothing;
+    // Until the game stands, the board tells no news: a box may show on the way.
+    m_happening = Happening::Nothing;
+    newGame(m_game, *this, m_dictionary, m_slotCount, m_random);
+    return m_wordCaption.empty() ? Happening::Nothing : Happening::NewGame;
+}
+
+Happening MainWindowModel::guess(int k)
+{
+    const bool inGame = !m_wordCaption.empty();
+    const std::size_t found = m_game.foundCount;
+    const int misses = m_game.missCount;
+    if (inGame)
+        m_happening = Happening::Nothing;
+    guessLetter(m_game, k, *this);
+    if (!inGame || m_wordCaption.empty())
+        return Happening::Nothing;
+    if (m_game.foundCount > found)
+        return Happening::Hit;
+    return m_game.missCount > misses ? Happening::Miss : Happening::Nothing;
+}
+
+void MainWindowModel::finish(Happening happening, int letter)
+{
+    if (happening != Happening::Nothing) {
+        m_happening = happening;
+        m_happeningLetter = static_cast<char>('A' + letter);
+    }
     publish();
+    m_shell.eventHandled(happening != Happening::Nothing ? spokenBoard().news : std::string());
+}
+
+SpokenBoard MainWindowModel::spokenBoard() const
+{
+    std::string used;
+    for (int k = 0; k < kLetterCount; ++k) {
+        if (!isLetterAvailable(k))
+            used += static_cast<char>('A' + k);
+    }
+    const BoardFacts facts{!m_wordCaption.empty(), m_maskCaption, m_game.wordLength,
+                           gallowsErrors(), used};
+    return zorva::spokenBoard(facts, m_happening, m_happeningLetter);
 }
 
 void MainWindowModel::onClosed()

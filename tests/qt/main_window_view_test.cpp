@@ -151,16 +151,22 @@ TEST_F(MainWindowViewTest, ClicksAndKeysReachTheGame)
 
 TEST_F(MainWindowViewTest, AScreenReaderFollowsTheGame)
 {
+    QAccessibleInterface* board = QAccessible::queryAccessibleInterface(view.board());
+    EXPECT_EQ(board->text(QAccessible::Name), QStringLiteral("LE JEU DU ZORVA"));
+    EXPECT_EQ(board->text(QAccessible::Description),
+              QStringLiteral("Aucune partie en cours. Pour jouer, choisissez Mot dans le menu "
+                             "(Alt+M)."));
+    EXPECT_EQ(view.board()->focusPolicy(), Qt::StrongFocus);
     const auto name = [](QObject* object) {
         return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
     };
-    EXPECT_EQ(name(view.board()->letter(0)), QStringLiteral("Lettre A, disponible"));
     EXPECT_EQ(name(view.board()->gallows()), QStringLiteral("Potence : 0 erreur sur 10"));
     model.onMenu(MenuItem::NewWord);
     model.onKeyTyped(U'z');
     model.onKeyTyped(U'b');
-    EXPECT_EQ(name(view.board()->letter(1)), QStringLiteral("Lettre B, déjà proposée"));
-    EXPECT_TRUE(QAccessible::queryAccessibleInterface(view.board()->letter(1))->state().disabled);
+    EXPECT_EQ(board->text(QAccessible::Description),
+              QStringLiteral("B : non. 1 erreur sur 10. Mot : Z, blanc, blanc, blanc, blanc. "
+                             "Lettres proposées : B, Z."));
     EXPECT_EQ(name(view.board()->mask()),
               QStringLiteral("Mot à deviner : Z, blanc, blanc, blanc, blanc"));
     EXPECT_EQ(name(view.board()->gallows()), QStringLiteral("Potence : 1 erreur sur 10"));
@@ -169,6 +175,112 @@ TEST_F(MainWindowViewTest, AScreenReaderFollowsTheGame)
     EXPECT_EQ(menu->child(0)->text(QAccessible::Name), QStringLiteral("Mot"));
     EXPECT_TRUE(menu->child(0)->state().disabled);
     EXPECT_EQ(menu->child(2)->text(QAccessible::Name), QStringLiteral("Quitter"));
+}
+
+TEST_F(MainWindowViewTest, EachLetterIsAButtonWhosePressProposesIt)
+{
+    MessageCatcher catcher;
+    startGameOf("ZORVA");
+    for (int k = 0; k < kLetterCount; ++k) {
+        QAccessibleInterface* letter =
+            QAccessible::queryAccessibleInterface(view.board()->letter(k));
+        ASSERT_TRUE(letter);
+        EXPECT_EQ(letter->role(), QAccessible::Button) << k;
+        EXPECT_EQ(letter->text(QAccessible::Name), QStringLiteral("Lettre ") + QChar(u'A' + k));
+        EXPECT_FALSE(letter->state().focusable) << k; // no Tab stop: typing is the keys' way
+        ASSERT_TRUE(letter->actionInterface()) << k;
+        EXPECT_EQ(letter->actionInterface()->actionNames(),
+                  QStringList{QAccessibleActionInterface::pressAction()});
+    }
+    // The mask label and the gallows are no buttons.
+    EXPECT_NE(QAccessible::queryAccessibleInterface(view.board()->mask())->role(),
+              QAccessible::Button);
+    const auto press = [&](int k) {
+        QAccessible::queryAccessibleInterface(view.board()->letter(k))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+        // The click comes once the caller has its answer.
+        QCoreApplication::sendPostedEvents();
+    };
+    const int beeps = view.beeps;
+    press(25);
+    EXPECT_EQ(view.board()->mask()->text(), QStringLiteral(" Z _ _ _ _"));
+    EXPECT_EQ(view.beeps, beeps + 1); // exactly as a click: the guess beeps
+    QAccessibleInterface* z = QAccessible::queryAccessibleInterface(view.board()->letter(25));
+    EXPECT_TRUE(z->state().disabled);
+    press(25); // a used letter takes no press
+    EXPECT_EQ(view.beeps, beeps + 1);
+    press(1);
+    EXPECT_EQ(model.gallowsErrors(), 1);
+    for (const int k : {14, 17, 21, 0})
+        press(k);
+    EXPECT_EQ(catcher.seen,
+              std::vector<std::string>{"LE JEU DU ZORVA|Mot : ZORVA\n\n    BRAVO !\n"});
+    EXPECT_FALSE(z->state().disabled);
+}
+
+TEST_F(MainWindowViewTest, EachMoveIsSpokenOnceAsTheFocusedBoardsDescription)
+{
+    struct Told {
+        QAccessible::Event type;
+        QObject* object;
+        QString description;
+    };
+    std::vector<Told> told;
+    view.board()->tell = [&](QAccessibleEvent& event) {
+        told.push_back({event.type(), event.object(), view.board()->description()});
+    };
+    struct Move {
+        const char* name;
+        std::function<void()> make;
+        QString spoken; // the description change told, which leads with this; empty: none
+    };
+    const std::vector<Move> moves{
+        {"new game", [&] { startGameOf("ZORVA"); },
+         QStringLiteral("Nouveau mot de 5 lettres. Mot : blanc, blanc, blanc, blanc, blanc.")},
+        {"hit", [&] { QTest::keyClicks(view.board(), QStringLiteral("o")); },
+         QStringLiteral("O : oui. Mot : blanc, O, blanc, blanc, blanc.")},
+        {"miss", [&] { QTest::mouseClick(view.board()->letter(4), Qt::LeftButton); },
+         QStringLiteral("E : non. 1 erreur sur 10.")},
+        {"used", [&] { QTest::keyClicks(view.board(), QStringLiteral("o")); },
+         QStringLiteral("O : déjà proposée.")},
+        {"used again", [&] { QTest::keyClicks(view.board(), QStringLiteral("o")); },
+         QStringLiteral("O : déjà proposée.")},
+        {"a digit", [&] { QTest::keyClicks(view.board(), QStringLiteral("1")); }, QString()},
+    };
+    for (const Move& move : moves) {
+        told.clear();
+        move.make();
+        if (move.spoken.isEmpty()) {
+            EXPECT_TRUE(told.empty()) << move.name;
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u) << move.name;
+        EXPECT_EQ(told[0].type, QAccessible::DescriptionChanged) << move.name;
+        EXPECT_EQ(told[0].object, view.board()) << move.name;
+        EXPECT_TRUE(told[0].description.startsWith(move.spoken))
+            << move.name << ": " << told[0].description.toStdString();
+    }
+}
+
+TEST_F(MainWindowViewTest, TheBoardTakesTheFocusBackAfterAMenu)
+{
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(view.board()->hasFocus());
+    std::vector<QAccessible::Event> told;
+    view.board()->tell = [&](QAccessibleEvent& event) {
+        if (event.object() == view.board())
+            told.push_back(event.type());
+    };
+    // The menu's access key leaves the screen reader on the menu item, though the keys still
+    // reach the board: the board tells it has the focus, once the menu is done.
+    view.newWordAction()->trigger();
+    EXPECT_TRUE(std::find(told.begin(), told.end(), QAccessible::Focus) == told.end());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(std::find(told.begin(), told.end(), QAccessible::Focus) != told.end());
+    EXPECT_TRUE(view.board()->hasFocus());
+    EXPECT_EQ(model.wordCaption(), "ZORVA");
 }
 
 TEST_F(MainWindowViewTest, TheSecretIsInNoWidgetAndNoAccessibleText)

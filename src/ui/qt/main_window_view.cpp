@@ -5,6 +5,7 @@
 #include "ui/qt/units.h"
 #include "ui/qt/word_dialog_view.h"
 
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -48,14 +49,79 @@ KeyModifiers heldWith(const QKeyEvent& event)
             held.testFlag(Qt::MetaModifier)};
 }
 
+// Qt 6.8 brought an announcement event. Before it, what Orca speaks at once is a change of the
+// focused object's name or description: the board's description then leads with the news.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+constexpr bool kNewsInDescription = false;
+#else
+constexpr bool kNewsInDescription = true;
+#endif
+
+// The board to assistive technology: the game's name, the state as its description.
+class BoardAccessible : public QAccessibleWidget {
+public:
+    explicit BoardAccessible(Board* board) : QAccessibleWidget(board, QAccessible::Client) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name) {
+            const std::string_view name = spokenBoardName();
+            return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        }
+        if (kind == QAccessible::Description)
+            return static_cast<const Board*>(widget())->description();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+// A letter to assistive technology: a push button whose press action is a click. It takes no
+// keyboard focus: typing the letter is the keyboard's way.
+class LetterAccessible : public QAccessibleWidget {
+public:
+    explicit LetterAccessible(PressKeepingLabel* letter)
+        : QAccessibleWidget(letter, QAccessible::Button)
+    {
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && widget()->isEnabled())
+            static_cast<PressKeepingLabel*>(widget())->pressSoon();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* accessibleFor(const QString&, QObject* object)
+{
+    if (auto* board = dynamic_cast<Board*>(object))
+        return new BoardAccessible(board);
+    // Asked for as soon as the label is made (Qt caches the answer): the kind is known by then.
+    auto* label = dynamic_cast<PressKeepingLabel*>(object);
+    if (label && label->kind() == PressKeepingLabel::Kind::Letter)
+        return new LetterAccessible(label);
+    return nullptr;
+}
+
 } // namespace
 
-PressKeepingLabel::PressKeepingLabel(Colour background, QWidget* parent)
-    : QLabel(parent), m_background(toQColor(background))
+PressKeepingLabel::PressKeepingLabel(Colour background, QWidget* parent, Kind kind)
+    : QLabel(parent), m_background(toQColor(background)), m_kind(kind)
 {
     // Even when disabled, a press on a label must not fall through to the window's routing.
     setAttribute(Qt::WA_NoMousePropagation);
     setContentsMargins(1, 1, 1, 1);
+}
+
+void PressKeepingLabel::pressSoon()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isEnabled() && onClick)
+                onClick();
+        },
+        Qt::QueuedConnection);
 }
 
 void PressKeepingLabel::paintEvent(QPaintEvent* event)
@@ -87,6 +153,11 @@ void PressKeepingLabel::mouseReleaseEvent(QMouseEvent* event)
 
 Board::Board(MainWindowModel*& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleFor);
+        return true;
+    }();
+    (void)factoryInstalled;
     setFixedSize(pixels(layout::kClientWidth), pixels(layout::kClientHeight));
     setFocusPolicy(Qt::StrongFocus);
 
@@ -101,13 +172,14 @@ Board::Board(MainWindowModel*& model, QWidget* parent) : QWidget(parent), m_mode
 
     for (int k = 0; k < kLetterCount; ++k) {
         const auto& place = layout::kLetters.at(static_cast<std::size_t>(k));
-        auto* label = new PressKeepingLabel(place.background, this);
+        auto* label =
+            new PressKeepingLabel(place.background, this, PressKeepingLabel::Kind::Letter);
         label->setGeometry(pixels(place.left), pixels(place.top), pixels(layout::kLetterSize),
                            pixels(layout::kLetterSize));
         label->setAlignment(Qt::AlignCenter);
         label->setFont(letterFont);
         label->setText(QString(QChar(u'A' + k)));
-        label->setAccessibleName(text(spokenLetter(k, true)));
+        label->setAccessibleName(text(spokenLetter(k)));
         label->onClick = [this, k] {
             if (m_model)
                 m_model->onLetterClicked(k);
@@ -125,6 +197,7 @@ Board::Board(MainWindowModel*& model, QWidget* parent) : QWidget(parent), m_mode
     m_gallows->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_gallows->setAccessibleName(text(spokenGallows(0)));
     // The word of the game in progress (Label2) is in no widget: it stays in the model.
+    m_description = text(spokenBoard({}, Happening::Nothing, 'A').state);
 }
 
 void Board::refresh()
@@ -144,17 +217,50 @@ void Board::refresh()
         QStringLiteral("Mot à deviner : ") + text(spokenMask(mask.text.toStdString()));
     if (m_mask->accessibleName() != spoken)
         m_mask->setAccessibleName(spoken);
-    for (int k = 0; k < kLetterCount; ++k) {
-        const bool available = m_model->isLetterAvailable(k);
-        if (letter(k)->isEnabled() == available)
-            continue;
-        letter(k)->setEnabled(available);
-        letter(k)->setAccessibleName(text(spokenLetter(k, available)));
-    }
+    for (int k = 0; k < kLetterCount; ++k)
+        letter(k)->setEnabled(m_model->isLetterAvailable(k));
     const QString gallows = text(spokenGallows(m_model->gallowsErrors()));
     if (m_gallows->accessibleName() != gallows)
         m_gallows->setAccessibleName(gallows);
+    describe();
     update();
+}
+
+void Board::describe()
+{
+    const SpokenBoard spoken = m_model->spokenBoard();
+    const QString description = text(kNewsInDescription ? spoken.newsThenState : spoken.state);
+    if (description == m_description)
+        return;
+    m_description = description;
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    tell(changed);
+    m_describedThisEvent = true;
+}
+
+void Board::eventHandled(std::string_view news)
+{
+    if (m_model)
+        describe(); // an event may change what is said and nothing that is seen
+    if (!news.empty())
+        sayNow(text(news));
+    m_describedThisEvent = false;
+}
+
+void Board::sayNow(const QString& news)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent announcement(this, news);
+    tell(announcement);
+#else
+    // The description leads with the news: its change is the announcement. The same news twice
+    // (a letter typed again) changes nothing, and is told again all the same.
+    (void)news;
+    if (!m_describedThisEvent) {
+        QAccessibleEvent again(this, QAccessible::DescriptionChanged);
+        tell(again);
+    }
+#endif
 }
 
 void Board::paintEvent(QPaintEvent*)
@@ -250,6 +356,12 @@ MainWindowView::MainWindowView(QWidget* parent)
                 m_model->onMenu(item);
         };
     };
+    // Whatever a menu did, the board has the focus afterwards, once the menu bar is done.
+    for (QAction* action : {m_newWord, m_add, m_delete}) {
+        connect(action, &QAction::triggered, this, [this] {
+            QMetaObject::invokeMethod(this, &MainWindowView::takeFocusBack, Qt::QueuedConnection);
+        });
+    }
     connect(m_newWord, &QAction::triggered, this, route(MenuItem::NewWord));
     connect(m_add, &QAction::triggered, this, route(MenuItem::AddWord));
     connect(m_delete, &QAction::triggered, this, route(MenuItem::DeleteWord));
@@ -327,8 +439,20 @@ void MainWindowView::takeFocusBack()
 {
     // Window managers give the focus back to the window under a closed modal box; without one
     // (a bare X server, some kiosks) the keys would go nowhere and the game would seem frozen.
-    if (isVisible())
-        activateWindow();
+    if (!isVisible())
+        return;
+    activateWindow();
+    if (m_board->hasFocus()) {
+        QAccessibleEvent focus(m_board, QAccessible::Focus);
+        m_board->tell(focus);
+    } else {
+        m_board->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void MainWindowView::eventHandled(std::string_view news)
+{
+    m_board->eventHandled(news);
 }
 
 WindowGeometry MainWindowView::geometry() const

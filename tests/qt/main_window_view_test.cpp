@@ -33,6 +33,7 @@ public:
                 auto* box = qobject_cast<QMessageBox*>(w);
                 if (box && box->isVisible()) {
                     seen.push_back((box->windowTitle() + u'|' + box->text()).toStdString());
+                    icons.push_back(box->icon());
                     if (onBox)
                         onBox();
                     box->button(QMessageBox::Ok)->click();
@@ -42,6 +43,7 @@ public:
         m_timer.start(10);
     }
     std::vector<std::string> seen;
+    std::vector<QMessageBox::Icon> icons;
     std::function<void()> onBox;
 
 private:
@@ -149,6 +151,47 @@ TEST_F(MainWindowViewTest, ClicksAndKeysReachTheGame)
     EXPECT_EQ(catcher.seen[1], "PAS SI VITE...|Cliquez le bouton droit\npour jouer.\n");
 }
 
+TEST_F(MainWindowViewTest, EachBoxHasItsIcon)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> play;
+        QMessageBox::Icon icon;
+    };
+    const std::vector<Case> cases{
+        {"won", [&] { QTest::keyClicks(view.board(), QStringLiteral("zorva")); },
+         QMessageBox::Information},
+        {"lost", [&] { QTest::keyClicks(view.board(), QStringLiteral("bcdefghijk")); },
+         QMessageBox::Critical},
+    };
+    for (const Case& c : cases) {
+        MessageCatcher catcher;
+        startGameOf("ZORVA");
+        c.play();
+        ASSERT_EQ(catcher.icons.size(), 1u) << c.name;
+        EXPECT_EQ(catcher.icons[0], c.icon) << c.name;
+    }
+    // The hints, with no game: a left press on the board, a letter typed.
+    MessageCatcher catcher;
+    QTest::mouseClick(view.board(), Qt::LeftButton, {}, QPoint(480, 150));
+    QTest::keyClicks(view.board(), QStringLiteral("e"));
+    EXPECT_EQ(catcher.icons,
+              (std::vector<QMessageBox::Icon>{QMessageBox::Information, QMessageBox::Information}));
+}
+
+TEST_F(MainWindowViewTest, APressReleasedOffALetterIsNoClick)
+{
+    startGameOf("ZORVA");
+    PressKeepingLabel* z = view.board()->letter(25);
+    QTest::mousePress(z, Qt::LeftButton);
+    QTest::mouseRelease(z, Qt::LeftButton, {}, QPoint(z->width() + 10, z->height() / 2));
+    EXPECT_TRUE(model.isLetterAvailable(25));
+    // Pressed and released on it, it is a click.
+    QTest::mousePress(z, Qt::LeftButton);
+    QTest::mouseRelease(z, Qt::LeftButton);
+    EXPECT_FALSE(model.isLetterAvailable(25));
+}
+
 TEST_F(MainWindowViewTest, AScreenReaderFollowsTheGame)
 {
     QAccessibleInterface* board = QAccessible::queryAccessibleInterface(view.board());
@@ -196,10 +239,12 @@ TEST_F(MainWindowViewTest, EachLetterIsAButtonWhosePressProposesIt)
     EXPECT_NE(QAccessible::queryAccessibleInterface(view.board()->mask())->role(),
               QAccessible::Button);
     const auto press = [&](int k) {
+        const QString mask = view.board()->mask()->text();
         QAccessible::queryAccessibleInterface(view.board()->letter(k))
             ->actionInterface()
             ->doAction(QAccessibleActionInterface::pressAction());
-        // The click comes once the caller has its answer.
+        // The click comes once the caller has its answer: it may open a modal box.
+        EXPECT_EQ(view.board()->mask()->text(), mask);
         QCoreApplication::sendPostedEvents();
     };
     const int beeps = view.beeps;

@@ -86,7 +86,7 @@ public:
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& action) override
     {
-        if (action == pressAction() && widget()->isEnabled())
+        if (action == pressAction())
             static_cast<PressKeepingLabel*>(widget())->pressSoon();
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
@@ -118,8 +118,8 @@ void PressKeepingLabel::pressSoon()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (isEnabled() && onClick)
-                onClick();
+            if (onClick)
+                onClick(); // a used letter is refused as its click is
         },
         Qt::QueuedConnection);
 }

@@ -73,44 +73,49 @@ std::string spokenWordBox(std::string_view caption)
     return caption == messages::kDeleteCaption ? "Mot à supprimer" : "Mot à ajouter";
 }
 
-SpokenBoard spokenBoard(const BoardFacts& facts, Happening happening, char letter)
+namespace {
+
+std::string spokenMaskSentence(const BoardFacts& facts)
 {
-    const std::string mask = "Mot : " + spokenMask(keepEnds(facts.mask, kSpokenMaskEnds)) + ".";
-    const std::string errors = spokenErrors(facts.errors) + ".";
-    SpokenBoard spoken;
-    if (!facts.inGame) {
-        const std::string howTo = "Pour jouer, choisissez Mot dans le menu (Alt+M).";
-        spoken.state = facts.mask.empty() ? "Aucune partie en cours. " + howTo
-                                          : "Partie terminée. " + mask + " " + errors + " " + howTo;
-        spoken.newsThenState = spoken.state;
-        return spoken;
-    }
-    const std::string used = spokenUsedLetters(facts.usedLetters);
-    spoken.state = mask + " " + errors + " " + used;
-    std::string rest;
+    return "Mot : " + spokenMask(keepEnds(facts.mask, kSpokenMaskEnds)) + ".";
+}
+
+std::string spokenErrorsSentence(const BoardFacts& facts)
+{
+    return spokenErrors(facts.errors) + ".";
+}
+
+} // namespace
+
+std::string spokenState(const BoardFacts& facts)
+{
+    const std::string mask = spokenMaskSentence(facts);
+    const std::string errors = spokenErrorsSentence(facts);
+    if (facts.inGame)
+        return mask + " " + errors + " " + spokenUsedLetters(facts.usedLetters);
+    const std::string howTo = "Pour jouer, choisissez Mot dans le menu (Alt+M).";
+    if (facts.mask.empty())
+        return "Aucune partie en cours. " + howTo;
+    return "Partie terminée. " + mask + " " + errors + " " + howTo;
+}
+
+std::string spokenNews(const BoardFacts& facts, Happening happening, char letter)
+{
+    const std::string said = std::string(1, letter) + " : ";
     switch (happening) {
     case Happening::Nothing:
         break;
     case Happening::NewGame:
-        spoken.news =
-            "Nouveau mot de " + countOf(facts.wordLength, "lettre", "lettres") + ". " + mask;
-        rest = errors + " " + used;
-        break;
+        return "Nouveau mot de " + countOf(facts.wordLength, "lettre", "lettres") + ". " +
+               spokenMaskSentence(facts);
     case Happening::Hit:
-        spoken.news = std::string(1, letter) + " : oui. " + mask;
-        rest = errors + " " + used;
-        break;
+        return said + "oui. " + spokenMaskSentence(facts);
     case Happening::Miss:
-        spoken.news = std::string(1, letter) + " : non. " + errors;
-        rest = mask + " " + used;
-        break;
+        return said + "non. " + spokenErrorsSentence(facts);
     case Happening::AlreadyUsed:
-        spoken.news = std::string(1, letter) + " : déjà proposée.";
-        rest = spoken.state;
-        break;
+        return said + "déjà proposée.";
     }
-    spoken.newsThenState = spoken.news.empty() ? spoken.state : spoken.news + " " + rest;
-    return spoken;
+    return {};
 }
 
 } // namespace zorva

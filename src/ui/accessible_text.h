@@ -1,7 +1,7 @@
 // What a screen reader says of the main window and of the word-entry dialog: the letters as
 // buttons, the masked word as letters and blanks, the errors counted as a French speaker counts
-// them, and the board's own description, which leads with the news of the last move. The secret
-// word never reaches these texts: they are built from what the screen shows.
+// them, the board's state and the news of each move. The secret word never reaches these texts:
+// they are built from what the screen shows.
 #pragma once
 
 #include <cstddef>
@@ -47,20 +47,18 @@ struct BoardFacts {
     bool inGame = false;
     std::string_view mask; ///< as shown: " _ E _"; empty before the first game
     std::size_t wordLength = 0;
-    int errors = 0;               ///< as the gallows shows them
-    std::string_view usedLetters; ///< in alphabetical order
+    int errors = 0;          ///< as the gallows shows them
+    std::string usedLetters; ///< in alphabetical order
 };
 
-struct SpokenBoard {
-    /// Said at once after the event ("E : oui. Mot : blanc, E."); empty when there is nothing new.
-    std::string news;
-    /// The whole state, as where-am-I reads it.
-    std::string state;
-    /// The news, then what of the state it did not say: one text that tells both.
-    std::string newsThenState;
-};
+/// The board's state, as a screen reader reads it on focus and where-am-I: "Mot : P, blanc.
+/// 2 erreurs sur 10. Lettres proposées : A, P, Z.", or how to start a game when none is in
+/// progress.
+std::string spokenState(const BoardFacts& facts);
 
-/// The board told after an event about letter (a capital; unused for a new game).
-SpokenBoard spokenBoard(const BoardFacts& facts, Happening happening, char letter);
+/// What a move did, said at once: "E : oui. Mot : blanc, E.", "A : non. 1 erreur sur 10.",
+/// "E : déjà proposée.", "Nouveau mot de 6 lettres. Mot : blanc, ..."; empty for Nothing.
+/// letter is the capital proposed (unused for a new game).
+std::string spokenNews(const BoardFacts& facts, Happening happening, char letter);
 
 } // namespace zorva

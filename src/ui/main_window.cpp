@@ -105,8 +105,6 @@ Happening MainWindowModel::startGame()
 {
     if (!m_newGameEnabled)
         return Happening::Nothing;
-    // Until the game stands, the board tells no news: a box may show on the way.
-    m_happening = Happening::Nothing;
     newGame(m_game, *this, m_dictionary, m_slotCount, m_random);
     return m_wordCaption.empty() ? Happening::Nothing : Happening::NewGame;
 }
@@ -116,8 +114,6 @@ Happening MainWindowModel::guess(int k)
     const bool inGame = !m_wordCaption.empty();
     const std::size_t found = m_game.foundCount;
     const int misses = m_game.missCount;
-    if (inGame)
-        m_happening = Happening::Nothing;
     guessLetter(m_game, k, *this);
     if (!inGame || m_wordCaption.empty())
         return Happening::Nothing;
@@ -128,24 +124,18 @@ Happening MainWindowModel::guess(int k)
 
 void MainWindowModel::finish(Happening happening, int letter)
 {
-    if (happening != Happening::Nothing) {
-        m_happening = happening;
-        m_happeningLetter = static_cast<char>('A' + letter);
-    }
     publish();
-    m_shell.eventHandled(happening != Happening::Nothing ? spokenBoard().news : std::string());
+    m_shell.eventHandled(spokenNews(facts(), happening, static_cast<char>('A' + letter)));
 }
 
-SpokenBoard MainWindowModel::spokenBoard() const
+BoardFacts MainWindowModel::facts() const
 {
-    std::string used;
+    BoardFacts facts{!m_wordCaption.empty(), m_maskCaption, m_game.wordLength, gallowsErrors(), {}};
     for (int k = 0; k < kLetterCount; ++k) {
         if (!isLetterAvailable(k))
-            used += static_cast<char>('A' + k);
+            facts.usedLetters += static_cast<char>('A' + k);
     }
-    const BoardFacts facts{!m_wordCaption.empty(), m_maskCaption, m_game.wordLength,
-                           gallowsErrors(), used};
-    return zorva::spokenBoard(facts, m_happening, m_happeningLetter);
+    return facts;
 }
 
 void MainWindowModel::onClosed()

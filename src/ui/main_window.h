@@ -78,9 +78,9 @@ public:
     std::int32_t slotCount() const noexcept { return m_slotCount; }
     const GameState& game() const noexcept { return m_game; }
     bool isNewGameEnabled() const noexcept { return m_newGameEnabled; }
-    /// The board as a screen reader tells it: the news of the last event, the whole state, and
-    /// both in one text. Built from what the screen shows, never from the secret word.
-    SpokenBoard spokenBoard() const;
+    /// The board's state as a screen reader reads it, built from what the screen shows, never
+    /// from the secret word.
+    std::string spokenState() const { return zorva::spokenState(facts()); }
 
     // Display operations.
 
@@ -110,6 +110,8 @@ private:
     Happening guess(int k);
     /// A new game, if none is in progress: NewGame when one started.
     Happening startGame();
+    /// What the board shows, as a screen reader tells it.
+    BoardFacts facts() const;
 
     Dictionary m_dictionary;
     RandomSource& m_random;
@@ -126,9 +128,6 @@ private:
     Colour m_headColour = kErased;
     bool m_newGameEnabled = true;
     bool m_stale = false;
-    // The last event, as the board's description tells it until the next.
-    Happening m_happening = Happening::Nothing;
-    char m_happeningLetter = 'A';
 };
 
 } // namespace zorva

@@ -208,8 +208,8 @@ TEST_F(MainWindowViewTest, AScreenReaderFollowsTheGame)
     model.onKeyTyped(U'z');
     model.onKeyTyped(U'b');
     EXPECT_EQ(board->text(QAccessible::Description),
-              QStringLiteral("B : non. 1 erreur sur 10. Mot : Z, blanc, blanc, blanc, blanc. "
-                             "Lettres proposées : B, Z."));
+              QStringLiteral("Mot : Z, blanc, blanc, blanc, blanc. 1 erreur sur 10. Lettres "
+                             "proposées : B, Z."));
     EXPECT_EQ(name(view.board()->mask()),
               QStringLiteral("Mot à deviner : Z, blanc, blanc, blanc, blanc"));
     EXPECT_EQ(name(view.board()->gallows()), QStringLiteral("Potence : 1 erreur sur 10"));
@@ -264,47 +264,78 @@ TEST_F(MainWindowViewTest, EachLetterIsAButtonWhosePressProposesIt)
     EXPECT_FALSE(z->state().disabled);
 }
 
-TEST_F(MainWindowViewTest, EachMoveIsSpokenOnceAsTheFocusedBoardsDescription)
+TEST_F(MainWindowViewTest, EachMoveIsSpokenOnceAsANotificationOfTheBoard)
 {
+    QAccessibleInterface* board = QAccessible::queryAccessibleInterface(view.board());
+    QAccessibleInterface* news = view.board()->news();
+    // To assistive technology the news is the board's last child, a notification.
+    ASSERT_GT(board->childCount(), kLetterCount);
+    EXPECT_EQ(board->child(board->childCount() - 1), news);
+    EXPECT_EQ(board->indexOfChild(news), board->childCount() - 1);
+    EXPECT_EQ(news->parent(), board);
+    EXPECT_EQ(news->role(), QAccessible::Notification);
+    EXPECT_EQ(news->object(), nullptr); // no widget: nothing on screen
+
     struct Told {
         QAccessible::Event type;
-        QObject* object;
-        QString description;
+        QAccessibleInterface* about;
+        QString name;
     };
     std::vector<Told> told;
     view.board()->tell = [&](QAccessibleEvent& event) {
-        told.push_back({event.type(), event.object(), view.board()->description()});
+        QAccessibleInterface* about = event.accessibleInterface();
+        told.push_back({event.type(), about, about->text(QAccessible::Name)});
     };
     struct Move {
         const char* name;
         std::function<void()> make;
-        QString spoken; // the description change told, which leads with this; empty: none
+        QString spoken; // empty: nothing
+        QString state;  // the board's description afterwards
     };
     const std::vector<Move> moves{
         {"new game", [&] { startGameOf("ZORVA"); },
-         QStringLiteral("Nouveau mot de 5 lettres. Mot : blanc, blanc, blanc, blanc, blanc.")},
+         QStringLiteral("Nouveau mot de 5 lettres. Mot : blanc, blanc, blanc, blanc, blanc."),
+         QStringLiteral("Mot : blanc, blanc, blanc, blanc, blanc. 0 erreur sur 10. Aucune lettre "
+                        "proposée.")},
         {"hit", [&] { QTest::keyClicks(view.board(), QStringLiteral("o")); },
-         QStringLiteral("O : oui. Mot : blanc, O, blanc, blanc, blanc.")},
+         QStringLiteral("O : oui. Mot : blanc, O, blanc, blanc, blanc."),
+         QStringLiteral("Mot : blanc, O, blanc, blanc, blanc. 0 erreur sur 10. Lettre proposée : "
+                        "O.")},
         {"miss", [&] { QTest::mouseClick(view.board()->letter(4), Qt::LeftButton); },
-         QStringLiteral("E : non. 1 erreur sur 10.")},
+         QStringLiteral("E : non. 1 erreur sur 10."),
+         QStringLiteral("Mot : blanc, O, blanc, blanc, blanc. 1 erreur sur 10. Lettres proposées "
+                        ": E, O.")},
         {"used", [&] { QTest::keyClicks(view.board(), QStringLiteral("o")); },
-         QStringLiteral("O : déjà proposée.")},
+         QStringLiteral("O : déjà proposée."), QString()},
         {"used again", [&] { QTest::keyClicks(view.board(), QStringLiteral("o")); },
-         QStringLiteral("O : déjà proposée.")},
-        {"a digit", [&] { QTest::keyClicks(view.board(), QStringLiteral("1")); }, QString()},
+         QStringLiteral("O : déjà proposée."), QString()},
+        {"a digit", [&] { QTest::keyClicks(view.board(), QStringLiteral("1")); }, QString(),
+         QString()},
     };
     for (const Move& move : moves) {
         told.clear();
         move.make();
+        std::vector<Told> shown;
+        int described = 0;
+        for (const Told& t : told) {
+            if (t.type == QAccessible::ObjectShow)
+                shown.push_back(t);
+            if (t.type == QAccessible::DescriptionChanged && t.about == board)
+                ++described;
+        }
+        // A change of the description is told once, for the screen reader's copy of it.
+        EXPECT_EQ(described, move.state.isEmpty() ? 0 : 1) << move.name;
+        if (!move.state.isEmpty()) {
+            EXPECT_EQ(view.board()->description(), move.state) << move.name;
+            EXPECT_EQ(board->text(QAccessible::Description), move.state) << move.name;
+        }
         if (move.spoken.isEmpty()) {
-            EXPECT_TRUE(told.empty()) << move.name;
+            EXPECT_TRUE(shown.empty()) << move.name;
             continue;
         }
-        ASSERT_EQ(told.size(), 1u) << move.name;
-        EXPECT_EQ(told[0].type, QAccessible::DescriptionChanged) << move.name;
-        EXPECT_EQ(told[0].object, view.board()) << move.name;
-        EXPECT_TRUE(told[0].description.startsWith(move.spoken))
-            << move.name << ": " << told[0].description.toStdString();
+        ASSERT_EQ(shown.size(), 1u) << move.name;
+        EXPECT_EQ(shown[0].about, news) << move.name;
+        EXPECT_EQ(shown[0].name, move.spoken) << move.name;
     }
 }
 

@@ -34,86 +34,88 @@ TEST(AccessibleText, LettersMaskCountsAndTheWordBox)
         EXPECT_EQ(c.spoken, c.expected);
 }
 
-TEST(AccessibleText, TheBoardLeadsWithTheNewsOfTheLastMove)
+TEST(AccessibleText, TheBoardsStateAsWhereAmIReadsIt)
 {
     struct Case {
         const char* name;
         BoardFacts facts;
-        Happening happening;
-        char letter;
-        std::string news;
-        std::string newsThenState;
+        std::string state;
     };
-    const std::string sixBlanks = "Mot : blanc, blanc, blanc, blanc, blanc, blanc.";
-    const std::string before = "Aucune partie en cours. Pour jouer, choisissez Mot dans le menu "
-                               "(Alt+M).";
     const std::vector<Case> cases{
-        {"no game yet", {false, "", 0, 0, ""}, Happening::Nothing, 'A', "", before},
-        {"new game",
-         {true, " _ _ _ _ _ _", 6, 0, ""},
-         Happening::NewGame,
-         'A',
-         "Nouveau mot de 6 lettres. " + sixBlanks,
-         "Nouveau mot de 6 lettres. " + sixBlanks + " 0 erreur sur 10. Aucune lettre proposée."},
-        {"one letter",
-         {true, " _", 1, 0, ""},
-         Happening::NewGame,
-         'A',
-         "Nouveau mot de 1 lettre. Mot : blanc.",
-         "Nouveau mot de 1 lettre. Mot : blanc. 0 erreur sur 10. Aucune lettre proposée."},
-        {"hit",
-         {true, " _ E _ _ _ E", 6, 0, "E"},
-         Happening::Hit,
-         'E',
-         "E : oui. Mot : blanc, E, blanc, blanc, blanc, E.",
-         "E : oui. Mot : blanc, E, blanc, blanc, blanc, E. 0 erreur sur 10. Lettre "
-         "proposée : E."},
-        {"miss",
-         {true, " P _ _ _ _ _", 6, 1, "AP"},
-         Happening::Miss,
-         'A',
-         "A : non. 1 erreur sur 10.",
-         "A : non. 1 erreur sur 10. Mot : P, blanc, blanc, blanc, blanc, blanc. Lettres "
-         "proposées : A, P."},
-        {"already used",
+        {"no game yet",
+         {false, "", 0, 0, ""},
+         "Aucune partie en cours. Pour jouer, choisissez Mot dans le menu (Alt+M)."},
+        {"a new game",
+         {true, " _ _ _", 3, 0, ""},
+         "Mot : blanc, blanc, blanc. 0 erreur sur 10. Aucune lettre proposée."},
+        {"in a game",
          {true, " P _ _ _ _ _", 6, 2, "APZ"},
-         Happening::AlreadyUsed,
-         'P',
-         "P : déjà proposée.",
-         "P : déjà proposée. Mot : P, blanc, blanc, blanc, blanc, "
-         "blanc. 2 erreurs sur 10. Lettres proposées : A, P, Z."},
-        {"nothing new in a game",
-         {true, " P _", 2, 2, "APZ"},
-         Happening::Nothing,
-         'A',
-         "",
-         "Mot : P, blanc. 2 erreurs sur 10. Lettres proposées : A, P, Z."},
+         "Mot : P, blanc, blanc, blanc, blanc, blanc. 2 erreurs sur 10. Lettres proposées : A, "
+         "P, Z."},
         // After the end the board still shows the last mask and gallows; no letter is used.
         {"after a game",
          {false, " J U _ N", 4, 10, ""},
-         Happening::Miss,
-         'K',
-         "",
-         "Partie terminée. Mot : J, U, blanc, N. 10 erreurs sur 10. Pour jouer, "
-         "choisissez Mot dans le menu (Alt+M)."},
+         "Partie terminée. Mot : J, U, blanc, N. 10 erreurs sur 10. Pour jouer, choisissez Mot "
+         "dans le menu (Alt+M)."},
     };
-    for (const Case& c : cases) {
-        const SpokenBoard spoken = spokenBoard(c.facts, c.happening, c.letter);
-        EXPECT_EQ(spoken.news, c.news) << c.name;
-        EXPECT_EQ(spoken.newsThenState, c.newsThenState) << c.name;
-    }
-    // The state alone, as where-am-I would read it with an announcement of its own.
-    EXPECT_EQ(spokenBoard({true, " P _", 2, 2, "APZ"}, Happening::Miss, 'Z').state,
-              "Mot : P, blanc. 2 erreurs sur 10. Lettres proposées : A, P, Z.");
+    for (const Case& c : cases)
+        EXPECT_EQ(spokenState(c.facts), c.state) << c.name;
+
     // A mask too long to be read whole is read by its ends.
     std::string longMask = " Q";
     for (int i = 0; i < 100; ++i)
         longMask += " _";
     longMask += " Z";
-    std::string spokenLong =
-        spokenBoard({true, longMask, 102, 0, ""}, Happening::Nothing, 'A').state;
+    const std::string spokenLong = spokenState({true, longMask, 102, 0, ""});
     EXPECT_LT(spokenLong.size(), 600u);
     EXPECT_TRUE(spokenLong.starts_with("Mot : Q, blanc,")) << spokenLong;
+    EXPECT_NE(spokenLong.find("blanc, Z."), std::string::npos) << spokenLong;
+}
+
+TEST(AccessibleText, TheNewsOfEachMove)
+{
+    struct Case {
+        const char* name;
+        BoardFacts facts; // after the move
+        Happening happening;
+        char letter;
+        std::string news;
+    };
+    const std::vector<Case> cases{
+        {"new game",
+         {true, " _ _ _ _ _ _", 6, 0, ""},
+         Happening::NewGame,
+         'A',
+         "Nouveau mot de 6 lettres. Mot : blanc, blanc, blanc, blanc, blanc, blanc."},
+        {"one letter",
+         {true, " _", 1, 0, ""},
+         Happening::NewGame,
+         'A',
+         "Nouveau mot de 1 lettre. Mot : blanc."},
+        {"hit",
+         {true, " _ E _ _ _ E", 6, 0, "E"},
+         Happening::Hit,
+         'E',
+         "E : oui. Mot : blanc, E, blanc, blanc, blanc, E."},
+        {"first miss",
+         {true, " P _", 2, 1, "AP"},
+         Happening::Miss,
+         'A',
+         "A : non. 1 erreur sur 10."},
+        {"second miss",
+         {true, " P _", 2, 2, "AZP"},
+         Happening::Miss,
+         'Z',
+         "Z : non. 2 erreurs sur 10."},
+        {"already used",
+         {true, " P _", 2, 2, "APZ"},
+         Happening::AlreadyUsed,
+         'P',
+         "P : déjà proposée."},
+        {"nothing", {true, " P _", 2, 2, "APZ"}, Happening::Nothing, 'P', ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(spokenNews(c.facts, c.happening, c.letter), c.news) << c.name;
 }
 
 TEST(VisibleText, KeepsTheEndsOfLongTextWholeCharacters)

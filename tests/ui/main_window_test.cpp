@@ -152,7 +152,7 @@ TEST_F(MainWindow, ClicksOnLettersAndTheMenu)
 TEST_F(MainWindow, EachMoveIsToldAndTheSecretNever)
 {
     model.onActivated();
-    const auto description = [&] { return model.spokenBoard().newsThenState; };
+    const auto description = [&] { return model.spokenState(); };
     EXPECT_EQ(description(),
               "Aucune partie en cours. Pour jouer, choisissez Mot dans le menu (Alt+M).");
     struct Move {
@@ -180,8 +180,6 @@ TEST_F(MainWindow, EachMoveIsToldAndTheSecretNever)
         } else {
             ASSERT_EQ(shell.told.size(), before + 1) << move.told;
             EXPECT_EQ(shell.told.back(), move.told);
-            // The description leads with the same news.
-            EXPECT_TRUE(description().starts_with(move.told)) << description();
         }
         if (!shell.messages.empty())
             break;
@@ -199,9 +197,8 @@ TEST_F(MainWindow, EachMoveIsToldAndTheSecretNever)
         if (c)
             model.onKeyTyped(c);
     EXPECT_EQ(shell.told.back(), "K : non. 9 erreurs sur 10.");
-    EXPECT_TRUE(description().starts_with("K : non. 9 erreurs sur 10. Mot : blanc, blanc, "
-                                          "blanc, blanc, blanc. Lettres proposées : B, C, D"))
-        << description();
+    EXPECT_EQ(description(), "Mot : blanc, blanc, blanc, blanc, blanc. 9 erreurs sur 10. Lettres "
+                             "proposées : B, C, D, E, F, G, H, J, K.");
     const std::size_t told = shell.told.size();
     model.onKeyTyped(U'm');
     EXPECT_EQ(shell.told.size(), told);

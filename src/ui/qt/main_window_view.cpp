@@ -49,15 +49,46 @@ KeyModifiers heldWith(const QKeyEvent& event)
             held.testFlag(Qt::MetaModifier)};
 }
 
-// Qt 6.8 brought an announcement event. Before it, what Orca speaks at once is a change of the
-// focused object's name or description: the board's description then leads with the news.
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-constexpr bool kNewsInDescription = false;
-#else
-constexpr bool kNewsInDescription = true;
-#endif
+// The news of the last move, for a screen reader to speak at once: Orca 43 speaks a notification
+// as it shows. It has no widget: nothing of it is on screen.
+class NewsAccessible : public QAccessibleInterface {
+public:
+    explicit NewsAccessible(Board* board) : m_board(board) {}
 
-// The board to assistive technology: the game's name, the state as its description.
+    bool isValid() const override { return true; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_board->window()->windowHandle(); }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(m_board);
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Name ? m_text : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.invisible = m_text.isEmpty();
+        return state;
+    }
+
+    void say(const QString& text) { m_text = text; }
+
+private:
+    Board* m_board;
+    QString m_text;
+};
+
+// The board to assistive technology: the game's name, the state as its description, and after
+// its own children the news, a notification that is never on screen.
 class BoardAccessible : public QAccessibleWidget {
 public:
     explicit BoardAccessible(Board* board) : QAccessibleWidget(board, QAccessible::Client) {}
@@ -69,9 +100,25 @@ public:
             return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
         }
         if (kind == QAccessible::Description)
-            return static_cast<const Board*>(widget())->description();
+            return board()->description();
         return QAccessibleWidget::text(kind);
     }
+    int childCount() const override { return QAccessibleWidget::childCount() + 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index == QAccessibleWidget::childCount())
+            return board()->news();
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (child == board()->news())
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
+private:
+    const Board* board() const { return static_cast<const Board*>(widget()); }
 };
 
 // A letter to assistive technology: a push button whose press action is a click. It takes no
@@ -197,7 +244,21 @@ Board::Board(MainWindowModel*& model, QWidget* parent) : QWidget(parent), m_mode
     m_gallows->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_gallows->setAccessibleName(text(spokenGallows(0)));
     // The word of the game in progress (Label2) is in no widget: it stays in the model.
-    m_description = text(spokenBoard({}, Happening::Nothing, 'A').state);
+    m_description = text(spokenState({}));
+}
+
+Board::~Board()
+{
+    if (m_newsId)
+        QAccessible::deleteAccessibleInterface(m_newsId);
+}
+
+QAccessibleInterface* Board::news() const
+{
+    if (!m_newsId)
+        m_newsId = QAccessible::registerAccessibleInterface(new NewsAccessible(
+            const_cast<Board*>(this))); // Qt owns it from here, and the board ends it
+    return QAccessible::accessibleInterface(m_newsId);
 }
 
 void Board::refresh()
@@ -228,38 +289,35 @@ void Board::refresh()
 
 void Board::describe()
 {
-    const SpokenBoard spoken = m_model->spokenBoard();
-    const QString description = text(kNewsInDescription ? spoken.newsThenState : spoken.state);
+    const QString description = text(m_model->spokenState());
     if (description == m_description)
         return;
     m_description = description;
+    // Told even when no screen reader speaks it: its copy of the description would go stale.
     QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
     tell(changed);
-    m_describedThisEvent = true;
 }
 
 void Board::eventHandled(std::string_view news)
 {
-    if (m_model)
-        describe(); // an event may change what is said and nothing that is seen
     if (!news.empty())
         sayNow(text(news));
-    m_describedThisEvent = false;
 }
 
-void Board::sayNow(const QString& news)
+void Board::sayNow(const QString& message)
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent announcement(this, news);
+    QAccessibleAnnouncementEvent announcement(this, message);
     tell(announcement);
 #else
-    // The description leads with the news: its change is the announcement. The same news twice
-    // (a letter typed again) changes nothing, and is told again all the same.
-    (void)news;
-    if (!m_describedThisEvent) {
-        QAccessibleEvent again(this, QAccessible::DescriptionChanged);
-        tell(again);
-    }
+    // Qt 6.4 has no announcement event, and the name or description changes it sends carry no
+    // text (Orca 43 cannot speak them): the news is a notification that shows, again each time.
+    QAccessibleInterface* notification = news();
+    static_cast<NewsAccessible*>(notification)->say(message);
+    QAccessibleEvent renamed(notification, QAccessible::NameChanged);
+    tell(renamed);
+    QAccessibleEvent shown(notification, QAccessible::ObjectShow);
+    tell(shown);
 #endif
 }
 
@@ -439,7 +497,8 @@ void MainWindowView::takeFocusBack()
 {
     // Window managers give the focus back to the window under a closed modal box; without one
     // (a bare X server, some kiosks) the keys would go nowhere and the game would seem frozen.
-    if (!isVisible())
+    // Not while a box or a dialog is up: it takes the focus back itself when it closes.
+    if (!isVisible() || QApplication::activeModalWidget())
         return;
     activateWindow();
     if (m_board->hasFocus()) {

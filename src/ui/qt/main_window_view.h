@@ -43,6 +43,7 @@ private:
 class Board : public QWidget {
 public:
     Board(MainWindowModel*& model, QWidget* parent);
+    ~Board() override;
 
     PressKeepingLabel* letter(int k) const { return m_letters.at(static_cast<std::size_t>(k)); }
     QLabel* mask() const { return m_mask; }
@@ -53,6 +54,9 @@ public:
     void eventHandled(std::string_view news);
     /// What a screen reader reads of the board on focus and where-am-I: its state.
     const QString& description() const noexcept { return m_description; }
+    /// The notification through which the news of each move is spoken: a child of the board
+    /// to assistive technology, and no widget.
+    QAccessibleInterface* news() const;
     /// Hands an event to assistive technology: Qt's, unless replaced (a test listens here).
     std::function<void(QAccessibleEvent&)> tell = [](QAccessibleEvent& event) {
         QAccessible::updateAccessibility(&event);
@@ -64,15 +68,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    /// Brings the description up to date; a change is always told, or the screen reader's copy
-    /// of it goes stale.
+    /// Brings the description up to date.
     void describe();
     /// Says the news at once to the screen reader, whose focus is on the board.
-    void sayNow(const QString& news);
+    void sayNow(const QString& message);
 
     MainWindowModel*& m_model;
     QString m_description;
-    bool m_describedThisEvent = false;
+    mutable QAccessible::Id m_newsId = 0;
     QFont m_maskFont;
     QLabel* m_mask;
     QWidget* m_gallows; // no pixels of its own: it names the drawing for screen readers

@@ -500,7 +500,8 @@ void MainWindowView::takeFocusBack()
     // Not while a box or a dialog is up: it takes the focus back itself when it closes.
     if (!isVisible() || QApplication::activeModalWidget())
         return;
-    activateWindow();
+    if (!isActiveWindow())
+        activateWindow();
     if (m_board->hasFocus()) {
         QAccessibleEvent focus(m_board, QAccessible::Focus);
         m_board->tell(focus);

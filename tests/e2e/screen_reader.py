@@ -6,6 +6,7 @@ an alert) must carry the expected words; until each end box, the secret word is 
 string. Run by screen_reader.sh inside its accessibility stack; the game it starts, it ends."""
 
 import argparse
+import datetime
 import os
 import signal
 import subprocess
@@ -127,9 +128,47 @@ def find(obj, role, name, depth=0):
     return None
 
 
+class Orca:
+    """Orca's debug output, which it writes late: each step's start is noted as Orca notes
+    time, and once Orca has ended, its SPEECH OUTPUT lines are shown under the step they
+    followed."""
+
+    def __init__(self, steps_path):
+        self.steps_path = steps_path
+
+    def note(self, step):
+        with open(self.steps_path, "a", encoding="utf-8") as steps:
+            steps.write(f"{datetime.datetime.now().strftime('%H:%M:%S.%f')} {step}\n")
+
+    @staticmethod
+    def let_speak():
+        time.sleep(1.5)  # Orca speaks what one step did before the next: no test, a transcript
+
+    @staticmethod
+    def transcript(steps_path, debug_path):
+        with open(steps_path, encoding="utf-8") as steps:
+            marks = [line.rstrip("\n").split(" ", 1) for line in steps if line.strip()]
+        with open(debug_path, encoding="utf-8", errors="replace") as debug:
+            text = debug.read()
+        # Each SPEECH OUTPUT line begins with Orca's time: HH:MM:SS.micro.
+        spoken = []
+        pieces = text.split(" - SPEECH OUTPUT: ")
+        for before, after in zip(pieces, pieces[1:]):
+            when = before[-15:]
+            words = after.split("'{")[0].split("' {")[0].strip("'")
+            spoken.append((when, " / ".join(w.strip() for w in words.split("\n") if w.strip())))
+        for i, (start, step) in enumerate(marks):
+            end = marks[i + 1][0] if i + 1 < len(marks) else "99"
+            print(step)
+            for when, words in spoken:
+                if start <= when < end:
+                    print(f"    Orca: {words!r}")
+
+
 class Game:
-    def __init__(self, program, dico):
+    def __init__(self, program, dico, orca=None):
         self.listener = Listener()
+        self.orca = orca
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
         if os.environ.get("ZORVA_E2E_QTLOG"): env["QT_LOGGING_RULES"] = os.environ["ZORVA_E2E_QTLOG"]
         self.process = subprocess.Popen([program, "--dico", dico], env=env,
@@ -157,6 +196,8 @@ class Game:
         self.listener.step = name
         if not same_act:
             self.mark = len(self.listener.spoken)
+        if self.orca:
+            self.orca.note(name)
         act()
 
         def heard():
@@ -169,6 +210,8 @@ class Game:
             said = "\n  ".join(f"{k}: {t}" for k, t in self.listener.spoken[self.mark:])
             raise Failure(f"{name}: {failure}; heard instead:\n  {said or '(nothing)'}")
         print(f"ok {self.steps} - {name}: {words[0]!r}")
+        if self.orca:
+            self.orca.let_speak()
 
     def key(self, keys):
         return lambda: xdotool("key", keys)
@@ -213,6 +256,8 @@ def play(game):
         xdotool("windowfocus", window)
         return xdotool("getwindowfocus").strip() == window
 
+    if game.orca:
+        game.orca.note("the game starts")
     pump_until(focused, "the main window to take the focus")
     def board_focused():
         # Its focus event, or its state when the focus came before the listening did.
@@ -226,6 +271,8 @@ def play(game):
     board = find(the_app(), pyatspi.ROLE_FILLER, BOARD)
     if not board.description.startswith("Aucune partie en cours. Pour jouer"):
         raise Failure(f"the board says '{board.description}' before any game")
+    if game.orca:
+        game.orca.let_speak()
 
     # A won game: keys, and the letters' press action.
     game.step("new game by Alt+M", game.key("alt+m"), "Nouveau mot de 4 lettres",
@@ -250,6 +297,10 @@ def play(game):
               "Partie terminée. Mot : J, U, I, N.", kinds={"focus"})
     if not game.letter_state("U").contains(pyatspi.STATE_ENABLED):
         raise Failure("the letter U is not available again after the game")
+
+    if game.orca:
+        game.orca.note("(the end)")
+        return  # the transcript is of the won game
 
     # The word dialog: its caption, its text box's name, Return on a focused button.
     game.step("the word dialog", game.key("F2"), "Ajout", kinds={"dialog"})
@@ -287,10 +338,16 @@ def play(game):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--dico", required=True)
+    parser.add_argument("--program")
+    parser.add_argument("--dico")
+    parser.add_argument("--orca-steps", help="note each step's start here, for a transcript")
+    parser.add_argument("--transcript", nargs=2, metavar=("STEPS", "ORCA_DEBUG"),
+                        help="print what Orca said at each step, and play nothing")
     args = parser.parse_args()
-    game = Game(args.program, args.dico)
+    if args.transcript:
+        Orca.transcript(*args.transcript)
+        return 0
+    game = Game(args.program, args.dico, Orca(args.orca_steps) if args.orca_steps else None)
     try:
         play(game)
     except (Failure, AssertionError) as failure:

@@ -241,6 +241,9 @@ class Game:
                    BOARD, f"the board to have the focus after {after}")
         if self.listener.focused.getRole() == pyatspi.ROLE_MENU_ITEM:
             raise Failure(f"the focus stays on a menu item after {after}")
+        # Qt's menu bar keeps the item it triggered highlighted for a tenth of a second, and a
+        # key typed meanwhile is lost now and then: the player, as any, types a moment later.
+        time.sleep(0.3)
 
     def letter_state(self, letter):
         return find(the_app(), pyatspi.ROLE_PUSH_BUTTON, f"Lettre {letter}").getState()

@@ -61,6 +61,11 @@ TEST(AccessibleText, TheBoardsStateAsWhereAmIReadsIt)
     for (const Case& c : cases)
         EXPECT_EQ(spokenState(c.facts), c.state) << c.name;
 
+    // The longest word the dialog lets in, twice over, is read whole.
+    std::string thirty;
+    for (int i = 0; i < 30; ++i)
+        thirty += " W";
+    EXPECT_EQ(spokenState({true, thirty, 30, 0, "W"}).find("…"), std::string::npos);
     // A mask too long to be read whole is read by its ends.
     std::string longMask = " Q";
     for (int i = 0; i < 100; ++i)

@@ -191,6 +191,16 @@ TEST_F(MainWindow, EachMoveIsToldAndTheSecretNever)
     for (const std::string& told : shell.told)
         EXPECT_EQ(told.find("LAPIN"), std::string::npos) << told;
 
+    // A list without a word: the box says so, and no new game is told.
+    writeFile(m_dir / "dico.txt", crlf({" 10,,,,,,,,,,,"}));
+    model.onActivated();
+    const std::size_t before = shell.told.size();
+    model.onMenu(MenuItem::NewWord);
+    EXPECT_EQ(shell.messages.back().text, "Le dictionnaire ne contient aucun mot.\n");
+    EXPECT_EQ(shell.told.size(), before);
+    writeFile(m_dir / "dico.txt", crlf({" 10,LAPIN,,,,,,,,,,"}));
+    model.onActivated();
+
     // A lost game: the tenth miss is told by the box alone.
     model.onMenu(MenuItem::NewWord);
     for (const char32_t c : U"bcdefghjk")

@@ -165,6 +165,21 @@ class Orca:
                     print(f"    Orca: {words!r}")
 
 
+def focused_now(obj, depth=0):
+    """The objects whose state says focused or selected: where the keys go."""
+    found = []
+    if obj is None or depth > 20:
+        return found
+    obj.clearCache()
+    state = obj.getState()
+    for flag, word in ((pyatspi.STATE_FOCUSED, "focused"), (pyatspi.STATE_SELECTED, "selected")):
+        if state.contains(flag):
+            found.append(f"{word} [{obj.getRole().value_nick}] {obj.name!r}")
+    for i in range(obj.childCount):
+        found.extend(focused_now(obj.getChildAtIndex(i), depth + 1))
+    return found
+
+
 class Game:
     def __init__(self, program, dico, orca=None):
         self.listener = Listener()
@@ -241,9 +256,7 @@ class Game:
                    BOARD, f"the board to have the focus after {after}")
         if self.listener.focused.getRole() == pyatspi.ROLE_MENU_ITEM:
             raise Failure(f"the focus stays on a menu item after {after}")
-        # Qt's menu bar keeps the item it triggered highlighted for a tenth of a second, and a
-        # key typed meanwhile is lost now and then: the player, as any, types a moment later.
-        time.sleep(0.3)
+
 
     def letter_state(self, letter):
         return find(the_app(), pyatspi.ROLE_PUSH_BUTTON, f"Lettre {letter}").getState()
@@ -356,6 +369,7 @@ def main():
     except (Failure, AssertionError) as failure:
         print(f"FAILED: {failure}", file=sys.stderr)
         print("--- the last events:\n  " + "\n  ".join(game.listener.log[-15:]), file=sys.stderr)
+        print("--- focused now: " + ", ".join(focused_now(the_app())), file=sys.stderr)
         game.end()
         output = game.process.stdout.read().decode(errors="replace")
         if output:

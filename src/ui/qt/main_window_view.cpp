@@ -417,9 +417,11 @@ MainWindowView::MainWindowView(QWidget* parent)
     // Whatever a menu did, the board has the focus afterwards, once the menu bar is done.
     for (QAction* action : {m_newWord, m_add, m_delete}) {
         connect(action, &QAction::triggered, this, [this] {
+            m_altReleasePending = QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier);
             QMetaObject::invokeMethod(this, &MainWindowView::takeFocusBack, Qt::QueuedConnection);
         });
     }
+    qApp->installEventFilter(this);
     connect(m_newWord, &QAction::triggered, this, route(MenuItem::NewWord));
     connect(m_add, &QAction::triggered, this, route(MenuItem::AddWord));
     connect(m_delete, &QAction::triggered, this, route(MenuItem::DeleteWord));
@@ -513,6 +515,19 @@ void MainWindowView::takeFocusBack()
 void MainWindowView::eventHandled(std::string_view news)
 {
     m_board->eventHandled(news);
+}
+
+bool MainWindowView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The Alt of an access key, released after its command: the menu bar takes it for Alt
+    // pressed alone and keeps the keys, unless the board takes the focus back after it. With a
+    // screen reader listening, Qt hands it the keys first and the release comes late.
+    if (m_altReleasePending && event->type() == QEvent::KeyRelease &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt) {
+        m_altReleasePending = false;
+        QMetaObject::invokeMethod(this, &MainWindowView::takeFocusBack, Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 WindowGeometry MainWindowView::geometry() const

@@ -113,6 +113,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     /// The board takes the keyboard focus back, and tells assistive technology so when it never
@@ -126,6 +127,7 @@ private:
     QAction* m_delete;
     QAction* m_quit;
     int m_refreshes = 0;
+    bool m_altReleasePending = false; // a menu's access key ran its command, Alt still down
 };
 
 } // namespace zorva::qt

@@ -62,7 +62,8 @@ void MainWindowModel::onKeyTyped(char32_t c, KeyModifiers held)
 
 void MainWindowModel::onMousePress(MouseButton button)
 {
-    if (!m_newGameEnabled)
+    // During a game no press does anything.
+    if (!isNewGameEnabled())
         return;
     Happening happening = Happening::Nothing;
     if (button == MouseButton::Left)
@@ -111,12 +112,11 @@ Happening MainWindowModel::startGame()
 
 Happening MainWindowModel::guess(int k)
 {
-    const bool inGame = !m_wordCaption.empty();
     const std::size_t found = m_game.foundCount;
     const int misses = m_game.missCount;
     guessLetter(m_game, k, *this);
-    if (!inGame || m_wordCaption.empty())
-        return Happening::Nothing;
+    // Counts that did not grow: no game (the hint box), or a guess that ended the game, whose
+    // reset brought them back to 0 (the end box tells the end).
     if (m_game.foundCount > found)
         return Happening::Hit;
     return m_game.missCount > misses ? Happening::Miss : Happening::Nothing;

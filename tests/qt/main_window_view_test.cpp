@@ -359,6 +359,27 @@ TEST_F(MainWindowViewTest, TheBoardTakesTheFocusBackAfterAMenu)
     EXPECT_EQ(model.wordCaption(), "ZORVA");
 }
 
+TEST_F(MainWindowViewTest, TheAltOfAnAccessKeyReleasedLateLeavesNoKeysWithTheMenuBar)
+{
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    // Through the window, as the platform gives keys: Alt+M runs "&Mot", Alt still down.
+    QTest::keyPress(view.windowHandle(), Qt::Key_M, Qt::AltModifier);
+    ASSERT_EQ(model.wordCaption(), "ZORVA");
+    QCoreApplication::sendPostedEvents();
+    // A screen reader hands Alt's release back late, and the menu bar takes it for Alt alone.
+    view.menuBar()->setFocus(Qt::MenuBarFocusReason);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QApplication::sendEvent(view.board(), &release);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(view.board()->hasFocus());
+    // Alt pressed alone afterwards is the player's own: the menu bar keeps it.
+    view.menuBar()->setFocus(Qt::MenuBarFocusReason);
+    QApplication::sendEvent(view.board(), &release);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(view.menuBar()->hasFocus());
+}
+
 TEST_F(MainWindowViewTest, TheSecretIsInNoWidgetAndNoAccessibleText)
 {
     startGameOf("KIWI");

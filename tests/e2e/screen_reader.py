@@ -306,6 +306,11 @@ def play(game):
     state = "Mot : J, U, blanc, blanc. 1 erreur sur 10. Lettres proposées : A, J, U."
     if board.description != state:
         raise Failure(f"the board's description is '{board.description}', not '{state}'")
+    if game.orca:
+        # Orca's where-am-I (KP_Enter): Orca keeps the key, the game hears nothing.
+        game.orca.note("where am I (KP_Enter)")
+        xdotool("key", "KP_Enter")
+        game.orca.let_speak()
     game.step("another hit", game.key("i"), "I : oui.", "Mot : J, U, I, blanc.")
     game.secret_kept("the win box")
     game.step("the win box", game.key("n"), "Mot : JUIN", "BRAVO", kinds={"alert"})
@@ -313,10 +318,6 @@ def play(game):
               "Partie terminée. Mot : J, U, I, N.", kinds={"focus"})
     if not game.letter_state("U").contains(pyatspi.STATE_ENABLED):
         raise Failure("the letter U is not available again after the game")
-
-    if game.orca:
-        game.orca.note("(the end)")
-        return  # the transcript is of the won game
 
     # The word dialog: its caption, its text box's name, Return on a focused button.
     game.step("the word dialog", game.key("F2"), "Ajout", kinds={"dialog"})
@@ -326,6 +327,9 @@ def play(game):
     game.step("Return presses ANNULER", game.key("Return"), BOARD, kinds={"focus"})
     pump_until(lambda: not xdotool("search", "--onlyvisible", "--name", "^Ajout$").split(),
                "the dialog to close")
+    if game.orca:
+        game.orca.note("(the end)")
+        return  # the transcript is of the won game and the dialog
 
     # A lost game: ten misses, some typed, some pressed. What the win box said is forgotten.
     game.listener.seen.clear()

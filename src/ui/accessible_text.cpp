@@ -1,13 +1,35 @@
 #include "ui/accessible_text.h"
 
+#include "display/messages.h"
 #include "game/characters.h"
+#include "ui/visible_text.h"
+
+#include <algorithm>
 
 namespace zorva {
+namespace {
 
-std::string spokenLetter(int k, bool available)
+// Characters of the mask kept at each end when it is read out: a word of 30 letters is read
+// whole, a longer one (a hand-edited list can hold a million letters) loses its middle, as the
+// screen does.
+constexpr std::size_t kSpokenMaskEnds = 60;
+
+std::string countOf(std::size_t n, std::string_view singular, std::string_view plural)
 {
-    return std::string("Lettre ") + static_cast<char>('A' + k) +
-           (available ? ", disponible" : ", déjà proposée");
+    // French counts 0 and 1 in the singular.
+    return std::to_string(n) + " " + std::string(n > 1 ? plural : singular);
+}
+
+} // namespace
+
+std::string_view spokenBoardName()
+{
+    return messages::kGameTitle;
+}
+
+std::string spokenLetter(int k)
+{
+    return std::string("Lettre ") + static_cast<char>('A' + k);
 }
 
 std::string spokenMask(std::string_view mask)
@@ -23,10 +45,77 @@ std::string spokenMask(std::string_view mask)
     return spoken.empty() ? "aucun mot" : spoken;
 }
 
+std::string spokenErrors(int errors)
+{
+    return countOf(static_cast<std::size_t>(std::max(errors, 0)), "erreur", "erreurs") + " sur 10";
+}
+
 std::string spokenGallows(int errors)
 {
-    return "Potence : " + std::to_string(errors) + (errors > 1 ? " erreurs" : " erreur") +
-           " sur 10";
+    return "Potence : " + spokenErrors(errors);
+}
+
+std::string spokenUsedLetters(std::string_view letters)
+{
+    if (letters.empty())
+        return "Aucune lettre proposée.";
+    std::string spoken = letters.size() > 1 ? "Lettres proposées : " : "Lettre proposée : ";
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        if (i > 0)
+            spoken += ", ";
+        spoken += letters[i];
+    }
+    return spoken + ".";
+}
+
+std::string spokenWordBox(std::string_view caption)
+{
+    return caption == messages::kDeleteCaption ? "Mot à supprimer" : "Mot à ajouter";
+}
+
+namespace {
+
+std::string spokenMaskSentence(const BoardFacts& facts)
+{
+    return "Mot : " + spokenMask(keepEnds(facts.mask, kSpokenMaskEnds)) + ".";
+}
+
+std::string spokenErrorsSentence(const BoardFacts& facts)
+{
+    return spokenErrors(facts.errors) + ".";
+}
+
+} // namespace
+
+std::string spokenState(const BoardFacts& facts)
+{
+    const std::string mask = spokenMaskSentence(facts);
+    const std::string errors = spokenErrorsSentence(facts);
+    if (facts.inGame)
+        return mask + " " + errors + " " + spokenUsedLetters(facts.usedLetters);
+    const std::string howTo = "Pour jouer, choisissez Mot dans le menu (Alt+M).";
+    if (facts.mask.empty())
+        return "Aucune partie en cours. " + howTo;
+    return "Partie terminée. " + mask + " " + errors + " " + howTo;
+}
+
+std::string spokenNews(const BoardFacts& facts, Happening happening, char letter)
+{
+    const std::string said = std::string(1, letter) + " : ";
+    switch (happening) {
+    case Happening::Nothing:
+        break;
+    case Happening::NewGame:
+        return "Nouveau mot de " + countOf(facts.wordLength, "lettre", "lettres") + ". " +
+               spokenMaskSentence(facts);
+    case Happening::Hit:
+        return said + "oui. " + spokenMaskSentence(facts);
+    case Happening::Miss:
+        return said + "non. " + spokenErrorsSentence(facts);
+    case Happening::AlreadyUsed:
+        return said + "déjà proposée.";
+    }
+    return {};
 }
 
 } // namespace zorva

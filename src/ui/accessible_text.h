@@ -1,19 +1,64 @@
-// What a screen reader says of the main window's elements: letters with their state, the
-// masked word as letters and blanks, and the gallows as a count of errors.
+// What a screen reader says of the main window and of the word-entry dialog: the letters as
+// buttons, the masked word as letters and blanks, the errors counted as a French speaker counts
+// them, the board's state and the news of each move. The secret word never reaches these texts:
+// they are built from what the screen shows.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace zorva {
 
-/// "Lettre A, disponible" or "Lettre A, déjà proposée".
-std::string spokenLetter(int k, bool available);
+/// The board's accessible name: the game's.
+std::string_view spokenBoardName();
+
+/// "Lettre A": letter k as a button.
+std::string spokenLetter(int k);
 
 /// The mask read out: " Z _ _" gives "Z, blanc, blanc"; an empty mask gives "aucun mot".
 std::string spokenMask(std::string_view mask);
 
-/// "Potence : N erreurs sur 10", N counting the strokes drawn and a red head.
+/// "0 erreur sur 10", "1 erreur sur 10", "2 erreurs sur 10".
+std::string spokenErrors(int errors);
+
+/// "Potence : " and the errors, N counting the strokes drawn and a red head.
 std::string spokenGallows(int errors);
+
+/// The letters proposed, given in alphabetical order: "Aucune lettre proposée.",
+/// "Lettre proposée : E." or "Lettres proposées : A, P, Z."
+std::string spokenUsedLetters(std::string_view letters);
+
+/// The name of the word-entry dialog's text box, after the dialog's caption: "Mot à supprimer"
+/// for a deletion, "Mot à ajouter" otherwise.
+std::string spokenWordBox(std::string_view caption);
+
+/// What the last event did that a player who cannot see the board must hear.
+enum class Happening {
+    Nothing,
+    NewGame,     ///< a game started
+    Hit,         ///< the letter is in the word
+    Miss,        ///< the letter is not in the word
+    AlreadyUsed, ///< the letter was proposed earlier in this game
+};
+
+/// What the board shows, as far as a screen reader tells it.
+struct BoardFacts {
+    bool inGame = false;
+    std::string_view mask; ///< as shown: " _ E _"; empty before the first game
+    std::size_t wordLength = 0;
+    int errors = 0;          ///< as the gallows shows them
+    std::string usedLetters; ///< in alphabetical order
+};
+
+/// The board's state, as a screen reader reads it on focus and where-am-I: "Mot : P, blanc.
+/// 2 erreurs sur 10. Lettres proposées : A, P, Z.", or how to start a game when none is in
+/// progress.
+std::string spokenState(const BoardFacts& facts);
+
+/// What a move did, said at once: "E : oui. Mot : blanc, E.", "A : non. 1 erreur sur 10.",
+/// "E : déjà proposée.", "Nouveau mot de 6 lettres. Mot : blanc, ..."; empty for Nothing.
+/// letter is the capital proposed (unused for a new game).
+std::string spokenNews(const BoardFacts& facts, Happening happening, char letter);
 
 } // namespace zorva

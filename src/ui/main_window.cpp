@@ -54,37 +54,40 @@ void MainWindowModel::onKeyTyped(char32_t c, KeyModifiers held)
     const int k = static_cast<int>(c - U'a');
     if (!isLetterAvailable(k)) {
         m_shell.beep();
+        finish(Happening::AlreadyUsed, k);
         return;
     }
-    guessLetter(m_game, k, *this);
-    publish();
+    finish(guess(k), k);
 }
 
 void MainWindowModel::onMousePress(MouseButton button)
 {
-    if (!m_newGameEnabled)
+    // During a game no press does anything.
+    if (!isNewGameEnabled())
         return;
+    Happening happening = Happening::Nothing;
     if (button == MouseButton::Left)
         showMessage(messages::kNotYetTitle, messages::kNotYetPress, MessageIcon::Information);
     else if (button == MouseButton::Right)
-        newGame(m_game, *this, m_dictionary, m_slotCount, m_random);
-    publish();
+        happening = startGame();
+    finish(happening);
 }
 
 void MainWindowModel::onLetterClicked(int k)
 {
     // A used label takes no clicks.
     if (k >= 0 && k < kLetterCount && isLetterAvailable(k))
-        guessLetter(m_game, k, *this);
-    publish();
+        finish(guess(k), k);
+    else
+        finish();
 }
 
 void MainWindowModel::onMenu(MenuItem item)
 {
+    Happening happening = Happening::Nothing;
     switch (item) {
     case MenuItem::NewWord:
-        if (m_newGameEnabled)
-            newGame(m_game, *this, m_dictionary, m_slotCount, m_random);
+        happening = startGame();
         break;
     case MenuItem::AddWord:
         addWord(m_dictionary, *this);
@@ -96,7 +99,43 @@ void MainWindowModel::onMenu(MenuItem item)
         m_shell.quit();
         break;
     }
+    finish(happening);
+}
+
+Happening MainWindowModel::startGame()
+{
+    if (!m_newGameEnabled)
+        return Happening::Nothing;
+    newGame(m_game, *this, m_dictionary, m_slotCount, m_random);
+    return m_wordCaption.empty() ? Happening::Nothing : Happening::NewGame;
+}
+
+Happening MainWindowModel::guess(int k)
+{
+    const std::size_t found = m_game.foundCount;
+    const int misses = m_game.missCount;
+    guessLetter(m_game, k, *this);
+    // Counts that did not grow: no game (the hint box), or a guess that ended the game, whose
+    // reset brought them back to 0 (the end box tells the end).
+    if (m_game.foundCount > found)
+        return Happening::Hit;
+    return m_game.missCount > misses ? Happening::Miss : Happening::Nothing;
+}
+
+void MainWindowModel::finish(Happening happening, int letter)
+{
     publish();
+    m_shell.eventHandled(spokenNews(facts(), happening, static_cast<char>('A' + letter)));
+}
+
+BoardFacts MainWindowModel::facts() const
+{
+    BoardFacts facts{!m_wordCaption.empty(), m_maskCaption, m_game.wordLength, gallowsErrors(), {}};
+    for (int k = 0; k < kLetterCount; ++k) {
+        if (!isLetterAvailable(k))
+            facts.usedLetters += static_cast<char>('A' + k);
+    }
+    return facts;
 }
 
 void MainWindowModel::onClosed()

@@ -6,6 +6,7 @@
 #include "display/display_operations.h"
 #include "game/game_state.h"
 #include "game/random_source.h"
+#include "ui/accessible_text.h"
 #include "ui/keys.h"
 #include "ui/word_dialog.h"
 #include "wordlist/dictionary.h"
@@ -33,6 +34,9 @@ public:
     virtual void runWordDialog(WordDialogModel& dialog) = 0;
     /// Where the main window stands now, in twips, frame included.
     virtual WindowGeometry geometry() const = 0;
+    /// An event has been handled to its end (after its last changed()): news is what a player
+    /// who cannot see the board must hear at once, empty when there is nothing new.
+    virtual void eventHandled(std::string_view news) = 0;
     /// Ends the program at once.
     virtual void quit() = 0;
 };
@@ -74,6 +78,9 @@ public:
     std::int32_t slotCount() const noexcept { return m_slotCount; }
     const GameState& game() const noexcept { return m_game; }
     bool isNewGameEnabled() const noexcept { return m_newGameEnabled; }
+    /// The board's state as a screen reader reads it, built from what the screen shows, never
+    /// from the secret word.
+    std::string spokenState() const { return zorva::spokenState(facts()); }
 
     // Display operations.
 
@@ -96,6 +103,15 @@ private:
     /// Brings the view up to date once, if anything changed: at the end of each event and
     /// before any modal box or dialog.
     void publish();
+    /// Ends an event: the view is brought up to date, then told the event's news, if any.
+    void finish(Happening happening = Happening::Nothing, int letter = 0);
+    /// Guesses letter k: what the guess did, Nothing when no game went on after it (none was in
+    /// progress, or the end box has told the end).
+    Happening guess(int k);
+    /// A new game, if none is in progress: NewGame when one started.
+    Happening startGame();
+    /// What the board shows, as a screen reader tells it.
+    BoardFacts facts() const;
 
     Dictionary m_dictionary;
     RandomSource& m_random;

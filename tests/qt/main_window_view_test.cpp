@@ -33,6 +33,7 @@ public:
                 auto* box = qobject_cast<QMessageBox*>(w);
                 if (box && box->isVisible()) {
                     seen.push_back((box->windowTitle() + u'|' + box->text()).toStdString());
+                    icons.push_back(box->icon());
                     if (onBox)
                         onBox();
                     box->button(QMessageBox::Ok)->click();
@@ -42,6 +43,7 @@ public:
         m_timer.start(10);
     }
     std::vector<std::string> seen;
+    std::vector<QMessageBox::Icon> icons;
     std::function<void()> onBox;
 
 private:
@@ -149,18 +151,65 @@ TEST_F(MainWindowViewTest, ClicksAndKeysReachTheGame)
     EXPECT_EQ(catcher.seen[1], "PAS SI VITE...|Cliquez le bouton droit\npour jouer.\n");
 }
 
+TEST_F(MainWindowViewTest, EachBoxHasItsIcon)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> play;
+        QMessageBox::Icon icon;
+    };
+    const std::vector<Case> cases{
+        {"won", [&] { QTest::keyClicks(view.board(), QStringLiteral("zorva")); },
+         QMessageBox::Information},
+        {"lost", [&] { QTest::keyClicks(view.board(), QStringLiteral("bcdefghijk")); },
+         QMessageBox::Critical},
+    };
+    for (const Case& c : cases) {
+        MessageCatcher catcher;
+        startGameOf("ZORVA");
+        c.play();
+        ASSERT_EQ(catcher.icons.size(), 1u) << c.name;
+        EXPECT_EQ(catcher.icons[0], c.icon) << c.name;
+    }
+    // The hints, with no game: a left press on the board, a letter typed.
+    MessageCatcher catcher;
+    QTest::mouseClick(view.board(), Qt::LeftButton, {}, QPoint(480, 150));
+    QTest::keyClicks(view.board(), QStringLiteral("e"));
+    EXPECT_EQ(catcher.icons,
+              (std::vector<QMessageBox::Icon>{QMessageBox::Information, QMessageBox::Information}));
+}
+
+TEST_F(MainWindowViewTest, APressReleasedOffALetterIsNoClick)
+{
+    startGameOf("ZORVA");
+    PressKeepingLabel* z = view.board()->letter(25);
+    QTest::mousePress(z, Qt::LeftButton);
+    QTest::mouseRelease(z, Qt::LeftButton, {}, QPoint(z->width() + 10, z->height() / 2));
+    EXPECT_TRUE(model.isLetterAvailable(25));
+    // Pressed and released on it, it is a click.
+    QTest::mousePress(z, Qt::LeftButton);
+    QTest::mouseRelease(z, Qt::LeftButton);
+    EXPECT_FALSE(model.isLetterAvailable(25));
+}
+
 TEST_F(MainWindowViewTest, AScreenReaderFollowsTheGame)
 {
+    QAccessibleInterface* board = QAccessible::queryAccessibleInterface(view.board());
+    EXPECT_EQ(board->text(QAccessible::Name), QStringLiteral("LE JEU DU ZORVA"));
+    EXPECT_EQ(board->text(QAccessible::Description),
+              QStringLiteral("Aucune partie en cours. Pour jouer, choisissez Mot dans le menu "
+                             "(Alt+M)."));
+    EXPECT_EQ(view.board()->focusPolicy(), Qt::StrongFocus);
     const auto name = [](QObject* object) {
         return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
     };
-    EXPECT_EQ(name(view.board()->letter(0)), QStringLiteral("Lettre A, disponible"));
     EXPECT_EQ(name(view.board()->gallows()), QStringLiteral("Potence : 0 erreur sur 10"));
     model.onMenu(MenuItem::NewWord);
     model.onKeyTyped(U'z');
     model.onKeyTyped(U'b');
-    EXPECT_EQ(name(view.board()->letter(1)), QStringLiteral("Lettre B, déjà proposée"));
-    EXPECT_TRUE(QAccessible::queryAccessibleInterface(view.board()->letter(1))->state().disabled);
+    EXPECT_EQ(board->text(QAccessible::Description),
+              QStringLiteral("Mot : Z, blanc, blanc, blanc, blanc. 1 erreur sur 10. Lettres "
+                             "proposées : B, Z."));
     EXPECT_EQ(name(view.board()->mask()),
               QStringLiteral("Mot à deviner : Z, blanc, blanc, blanc, blanc"));
     EXPECT_EQ(name(view.board()->gallows()), QStringLiteral("Potence : 1 erreur sur 10"));
@@ -169,6 +218,166 @@ TEST_F(MainWindowViewTest, AScreenReaderFollowsTheGame)
     EXPECT_EQ(menu->child(0)->text(QAccessible::Name), QStringLiteral("Mot"));
     EXPECT_TRUE(menu->child(0)->state().disabled);
     EXPECT_EQ(menu->child(2)->text(QAccessible::Name), QStringLiteral("Quitter"));
+}
+
+TEST_F(MainWindowViewTest, EachLetterIsAButtonWhosePressProposesIt)
+{
+    MessageCatcher catcher;
+    startGameOf("ZORVA");
+    for (int k = 0; k < kLetterCount; ++k) {
+        QAccessibleInterface* letter =
+            QAccessible::queryAccessibleInterface(view.board()->letter(k));
+        ASSERT_TRUE(letter);
+        EXPECT_EQ(letter->role(), QAccessible::Button) << k;
+        EXPECT_EQ(letter->text(QAccessible::Name), QStringLiteral("Lettre ") + QChar(u'A' + k));
+        EXPECT_FALSE(letter->state().focusable) << k; // no Tab stop: typing is the keys' way
+        ASSERT_TRUE(letter->actionInterface()) << k;
+        EXPECT_EQ(letter->actionInterface()->actionNames(),
+                  QStringList{QAccessibleActionInterface::pressAction()});
+    }
+    // The mask label and the gallows are no buttons.
+    EXPECT_NE(QAccessible::queryAccessibleInterface(view.board()->mask())->role(),
+              QAccessible::Button);
+    const auto press = [&](int k) {
+        const QString mask = view.board()->mask()->text();
+        QAccessible::queryAccessibleInterface(view.board()->letter(k))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+        // The click comes once the caller has its answer: it may open a modal box.
+        EXPECT_EQ(view.board()->mask()->text(), mask);
+        QCoreApplication::sendPostedEvents();
+    };
+    const int beeps = view.beeps;
+    press(25);
+    EXPECT_EQ(view.board()->mask()->text(), QStringLiteral(" Z _ _ _ _"));
+    EXPECT_EQ(view.beeps, beeps + 1); // exactly as a click: the guess beeps
+    QAccessibleInterface* z = QAccessible::queryAccessibleInterface(view.board()->letter(25));
+    EXPECT_TRUE(z->state().disabled);
+    press(25); // a used letter takes no press
+    EXPECT_EQ(view.beeps, beeps + 1);
+    press(1);
+    EXPECT_EQ(model.gallowsErrors(), 1);
+    for (const int k : {14, 17, 21, 0})
+        press(k);
+    EXPECT_EQ(catcher.seen,
+              std::vector<std::string>{"LE JEU DU ZORVA|Mot : ZORVA\n\n    BRAVO !\n"});
+    EXPECT_FALSE(z->state().disabled);
+}
+
+TEST_F(MainWindowViewTest, EachMoveIsSpokenOnceAsANotificationOfTheBoard)
+{
+    QAccessibleInterface* board = QAccessible::queryAccessibleInterface(view.board());
+    QAccessibleInterface* news = view.board()->news();
+    // To assistive technology the news is the board's last child, a notification.
+    ASSERT_GT(board->childCount(), kLetterCount);
+    EXPECT_EQ(board->child(board->childCount() - 1), news);
+    EXPECT_EQ(board->indexOfChild(news), board->childCount() - 1);
+    EXPECT_EQ(news->parent(), board);
+    EXPECT_EQ(news->role(), QAccessible::Notification);
+    EXPECT_EQ(news->object(), nullptr); // no widget: nothing on screen
+
+    struct Told {
+        QAccessible::Event type;
+        QAccessibleInterface* about;
+        QString name;
+    };
+    std::vector<Told> told;
+    view.board()->tell = [&](QAccessibleEvent& event) {
+        QAccessibleInterface* about = event.accessibleInterface();
+        told.push_back({event.type(), about, about->text(QAccessible::Name)});
+    };
+    struct Move {
+        const char* name;
+        std::function<void()> make;
+        QString spoken; // empty: nothing
+        QString state;  // the board's description afterwards
+    };
+    const std::vector<Move> moves{
+        {"new game", [&] { startGameOf("ZORVA"); },
+         QStringLiteral("Nouveau mot de 5 lettres. Mot : blanc, blanc, blanc, blanc, blanc."),
+         QStringLiteral("Mot : blanc, blanc, blanc, blanc, blanc. 0 erreur sur 10. Aucune lettre "
+                        "proposée.")},
+        {"hit", [&] { QTest::keyClicks(view.board(), QStringLiteral("o")); },
+         QStringLiteral("O : oui. Mot : blanc, O, blanc, blanc, blanc."),
+         QStringLiteral("Mot : blanc, O, blanc, blanc, blanc. 0 erreur sur 10. Lettre proposée : "
+                        "O.")},
+        {"miss", [&] { QTest::mouseClick(view.board()->letter(4), Qt::LeftButton); },
+         QStringLiteral("E : non. 1 erreur sur 10."),
+         QStringLiteral("Mot : blanc, O, blanc, blanc, blanc. 1 erreur sur 10. Lettres proposées "
+                        ": E, O.")},
+        {"used", [&] { QTest::keyClicks(view.board(), QStringLiteral("o")); },
+         QStringLiteral("O : déjà proposée."), QString()},
+        {"used again", [&] { QTest::keyClicks(view.board(), QStringLiteral("o")); },
+         QStringLiteral("O : déjà proposée."), QString()},
+        {"a digit", [&] { QTest::keyClicks(view.board(), QStringLiteral("1")); }, QString(),
+         QString()},
+    };
+    for (const Move& move : moves) {
+        told.clear();
+        move.make();
+        std::vector<Told> shown;
+        int described = 0;
+        for (const Told& t : told) {
+            if (t.type == QAccessible::ObjectShow)
+                shown.push_back(t);
+            if (t.type == QAccessible::DescriptionChanged && t.about == board)
+                ++described;
+        }
+        // A change of the description is told once, for the screen reader's copy of it.
+        EXPECT_EQ(described, move.state.isEmpty() ? 0 : 1) << move.name;
+        if (!move.state.isEmpty()) {
+            EXPECT_EQ(view.board()->description(), move.state) << move.name;
+            EXPECT_EQ(board->text(QAccessible::Description), move.state) << move.name;
+        }
+        if (move.spoken.isEmpty()) {
+            EXPECT_TRUE(shown.empty()) << move.name;
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u) << move.name;
+        EXPECT_EQ(shown[0].about, news) << move.name;
+        EXPECT_EQ(shown[0].name, move.spoken) << move.name;
+    }
+}
+
+TEST_F(MainWindowViewTest, TheBoardTakesTheFocusBackAfterAMenu)
+{
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(view.board()->hasFocus());
+    std::vector<QAccessible::Event> told;
+    view.board()->tell = [&](QAccessibleEvent& event) {
+        if (event.object() == view.board())
+            told.push_back(event.type());
+    };
+    // The menu's access key leaves the screen reader on the menu item, though the keys still
+    // reach the board: the board tells it has the focus, once the menu is done.
+    view.newWordAction()->trigger();
+    EXPECT_TRUE(std::find(told.begin(), told.end(), QAccessible::Focus) == told.end());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(std::find(told.begin(), told.end(), QAccessible::Focus) != told.end());
+    EXPECT_TRUE(view.board()->hasFocus());
+    EXPECT_EQ(model.wordCaption(), "ZORVA");
+}
+
+TEST_F(MainWindowViewTest, TheAltOfAnAccessKeyReleasedLateLeavesNoKeysWithTheMenuBar)
+{
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    // Through the window, as the platform gives keys: Alt+M runs "&Mot", Alt still down.
+    QTest::keyPress(view.windowHandle(), Qt::Key_M, Qt::AltModifier);
+    ASSERT_EQ(model.wordCaption(), "ZORVA");
+    QCoreApplication::sendPostedEvents();
+    // A screen reader hands Alt's release back late, and the menu bar takes it for Alt alone.
+    view.menuBar()->setFocus(Qt::MenuBarFocusReason);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QApplication::sendEvent(view.board(), &release);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(view.board()->hasFocus());
+    // Alt pressed alone afterwards is the player's own: the menu bar keeps it.
+    view.menuBar()->setFocus(Qt::MenuBarFocusReason);
+    QApplication::sendEvent(view.board(), &release);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(view.menuBar()->hasFocus());
 }
 
 TEST_F(MainWindowViewTest, TheSecretIsInNoWidgetAndNoAccessibleText)

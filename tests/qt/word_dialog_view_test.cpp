@@ -2,6 +2,7 @@
 #include "support.h"
 #include "ui/qt/word_dialog_view.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QPushButton>
@@ -95,6 +96,62 @@ TEST_F(WordDialogViewTest, KeyChordsInTheTextBox)
         QApplication::sendEvent(view.textBox(), &press);
         EXPECT_EQ(view.textBox()->text(), chord.box) << chord.name;
         EXPECT_EQ(beeps, chord.beeps) << chord.name;
+    }
+}
+
+TEST_F(WordDialogViewTest, DeleteErasesTheLetterAfterTheCaret)
+{
+    WordDialogView view(model, nullptr);
+    view.show();
+    int beeps = 0;
+    view.textBox()->beep = [&beeps] { ++beeps; };
+    type(view, {letter('a'), letter('b'), letter('c')});
+    view.textBox()->setCursorPosition(1);
+    // Delete as X11 gives it: a key with the text DEL, which the filter must never see.
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+    QApplication::sendEvent(view.textBox(), &del);
+    EXPECT_EQ(view.textBox()->text(), QStringLiteral("ac"));
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(WordDialogViewTest, EnterPressesTheFocusedButton)
+{
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        bool onOk; // else on ANNULER
+        std::string entered;
+    };
+    const std::vector<Case> cases{
+        {"Return on OK", Qt::Key_Return, true, "OUI"},
+        {"keypad Enter on OK", Qt::Key_Enter, true, "OUI"},
+        {"Return on ANNULER", Qt::Key_Return, false, ""},
+    };
+    for (const Case& c : cases) {
+        WordDialogModel dialog{"Ajout", {}};
+        WordDialogView view(dialog, nullptr);
+        view.show();
+        type(view, {letter('o'), letter('u'), letter('i')});
+        QPushButton* button = c.onOk ? view.okButton() : view.cancelButton();
+        button->setFocus();
+        QTest::keyClick(button, c.key);
+        EXPECT_TRUE(dialog.isClosed()) << c.name;
+        EXPECT_EQ(dialog.enteredWord(), c.entered) << c.name;
+        EXPECT_FALSE(view.isVisible()) << c.name;
+    }
+}
+
+TEST_F(WordDialogViewTest, TheTextBoxIsNamedAfterWhatTheDialogIsFor)
+{
+    for (const auto& [caption, name] :
+         {std::pair{"Ajout", QStringLiteral("Mot à ajouter")},
+          std::pair{"Suppression", QStringLiteral("Mot à supprimer")}}) {
+        WordDialogModel dialog{caption, {}};
+        WordDialogView view(dialog, nullptr);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(view.textBox())->text(QAccessible::Name),
+                  name);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&view)->text(QAccessible::Name),
+                  QString::fromUtf8(caption));
     }
 }
 

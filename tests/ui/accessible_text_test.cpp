@@ -7,15 +7,120 @@
 namespace zorva {
 namespace {
 
-TEST(AccessibleText, LettersMaskAndGallows)
+TEST(AccessibleText, LettersMaskCountsAndTheWordBox)
 {
-    EXPECT_EQ(spokenLetter(0, true), "Lettre A, disponible");
-    EXPECT_EQ(spokenLetter(25, false), "Lettre Z, d\xC3\xA9j\xC3\xA0 propos\xC3\xA9"
-                                       "e");
-    EXPECT_EQ(spokenMask(" Z _ _ V A"), "Z, blanc, blanc, V, A");
-    EXPECT_EQ(spokenMask(""), "aucun mot");
-    EXPECT_EQ(spokenGallows(0), "Potence : 0 erreur sur 10");
-    EXPECT_EQ(spokenGallows(10), "Potence : 10 erreurs sur 10");
+    struct Case {
+        std::string spoken;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {spokenLetter(0), "Lettre A"},
+        {spokenLetter(25), "Lettre Z"},
+        {spokenMask(" Z _ _ V A"), "Z, blanc, blanc, V, A"},
+        {spokenMask(" _"), "blanc"},
+        {spokenMask(""), "aucun mot"},
+        // French counts 0 and 1 in the singular.
+        {spokenErrors(0), "0 erreur sur 10"},
+        {spokenErrors(1), "1 erreur sur 10"},
+        {spokenErrors(2), "2 erreurs sur 10"},
+        {spokenGallows(10), "Potence : 10 erreurs sur 10"},
+        {spokenUsedLetters(""), "Aucune lettre proposée."},
+        {spokenUsedLetters("E"), "Lettre proposée : E."},
+        {spokenUsedLetters("APZ"), "Lettres proposées : A, P, Z."},
+        {spokenWordBox("Ajout"), "Mot à ajouter"},
+        {spokenWordBox("Suppression"), "Mot à supprimer"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.spoken, c.expected);
+}
+
+TEST(AccessibleText, TheBoardsStateAsWhereAmIReadsIt)
+{
+    struct Case {
+        const char* name;
+        BoardFacts facts;
+        std::string state;
+    };
+    const std::vector<Case> cases{
+        {"no game yet",
+         {false, "", 0, 0, ""},
+         "Aucune partie en cours. Pour jouer, choisissez Mot dans le menu (Alt+M)."},
+        {"a new game",
+         {true, " _ _ _", 3, 0, ""},
+         "Mot : blanc, blanc, blanc. 0 erreur sur 10. Aucune lettre proposée."},
+        {"in a game",
+         {true, " P _ _ _ _ _", 6, 2, "APZ"},
+         "Mot : P, blanc, blanc, blanc, blanc, blanc. 2 erreurs sur 10. Lettres proposées : A, "
+         "P, Z."},
+        // After the end the board still shows the last mask and gallows; no letter is used.
+        {"after a game",
+         {false, " J U _ N", 4, 10, ""},
+         "Partie terminée. Mot : J, U, blanc, N. 10 erreurs sur 10. Pour jouer, choisissez Mot "
+         "dans le menu (Alt+M)."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(spokenState(c.facts), c.state) << c.name;
+
+    // The longest word the dialog lets in, twice over, is read whole.
+    std::string thirty;
+    for (int i = 0; i < 30; ++i)
+        thirty += " W";
+    EXPECT_EQ(spokenState({true, thirty, 30, 0, "W"}).find("…"), std::string::npos);
+    // A mask too long to be read whole is read by its ends.
+    std::string longMask = " Q";
+    for (int i = 0; i < 100; ++i)
+        longMask += " _";
+    longMask += " Z";
+    const std::string spokenLong = spokenState({true, longMask, 102, 0, ""});
+    EXPECT_LT(spokenLong.size(), 600u);
+    EXPECT_TRUE(spokenLong.starts_with("Mot : Q, blanc,")) << spokenLong;
+    EXPECT_NE(spokenLong.find("blanc, Z."), std::string::npos) << spokenLong;
+}
+
+TEST(AccessibleText, TheNewsOfEachMove)
+{
+    struct Case {
+        const char* name;
+        BoardFacts facts; // after the move
+        Happening happening;
+        char letter;
+        std::string news;
+    };
+    const std::vector<Case> cases{
+        {"new game",
+         {true, " _ _ _ _ _ _", 6, 0, ""},
+         Happening::NewGame,
+         'A',
+         "Nouveau mot de 6 lettres. Mot : blanc, blanc, blanc, blanc, blanc, blanc."},
+        {"one letter",
+         {true, " _", 1, 0, ""},
+         Happening::NewGame,
+         'A',
+         "Nouveau mot de 1 lettre. Mot : blanc."},
+        {"hit",
+         {true, " _ E _ _ _ E", 6, 0, "E"},
+         Happening::Hit,
+         'E',
+         "E : oui. Mot : blanc, E, blanc, blanc, blanc, E."},
+        {"first miss",
+         {true, " P _", 2, 1, "AP"},
+         Happening::Miss,
+         'A',
+         "A : non. 1 erreur sur 10."},
+        {"second miss",
+         {true, " P _", 2, 2, "AZP"},
+         Happening::Miss,
+         'Z',
+         "Z : non. 2 erreurs sur 10."},
+        {"already used",
+         {true, " P _", 2, 2, "APZ"},
+         Happening::AlreadyUsed,
+         'P',
+         "P : déjà proposée."},
+        {"nothing", {true, " P _", 2, 2, "APZ"}, Happening::Nothing, 'P', ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(spokenNews(c.facts, c.happening, c.letter), c.news) << c.name;
 }
 
 TEST(VisibleText, KeepsTheEndsOfLongTextWholeCharacters)

@@ -28,9 +28,17 @@ public:
             dialog.confirm(*answer); // otherwise closed by the window system
     }
     WindowGeometry geometry() const override { return {1500, 3000, 7800, 3900}; }
+    void eventHandled(std::string_view news) override
+    {
+        ++events;
+        if (!news.empty())
+            told.emplace_back(news);
+    }
     void quit() override { ++quits; }
 
     int changes = 0;
+    int events = 0;
+    std::vector<std::string> told; // the news of each event that had some
     int beeps = 0;
     int quits = 0;
     std::vector<Message> messages;
@@ -139,6 +147,74 @@ TEST_F(MainWindow, ClicksOnLettersAndTheMenu)
     EXPECT_EQ(shell.quits, 1);
     model.onClosed();
     EXPECT_EQ(shell.quits, 2);
+}
+
+TEST_F(MainWindow, EachMoveIsToldAndTheSecretNever)
+{
+    model.onActivated();
+    const auto description = [&] { return model.spokenState(); };
+    EXPECT_EQ(description(),
+              "Aucune partie en cours. Pour jouer, choisissez Mot dans le menu (Alt+M).");
+    struct Move {
+        std::function<void()> make;
+        std::string told; // empty: nothing new to tell
+    };
+    const std::vector<Move> won{
+        {[&] { model.onMenu(MenuItem::NewWord); },
+         "Nouveau mot de 5 lettres. Mot : blanc, blanc, blanc, blanc, blanc."},
+        {[&] { model.onKeyTyped(U'a'); }, "A : oui. Mot : blanc, A, blanc, blanc, blanc."},
+        {[&] { model.onLetterClicked(25); }, "Z : non. 1 erreur sur 10."},
+        {[&] { model.onKeyTyped(U'a'); }, "A : déjà proposée."},
+        {[&] { model.onKeyTyped(U'a'); }, "A : déjà proposée."}, // told again, the same
+        {[&] { model.onKeyTyped(U'1'); }, ""},
+        {[&] { model.onKeyTyped(U'l'); }, "L : oui. Mot : L, A, blanc, blanc, blanc."},
+        {[&] { model.onLetterClicked(15); }, "P : oui. Mot : L, A, P, blanc, blanc."},
+        {[&] { model.onKeyTyped(U'i'); }, "I : oui. Mot : L, A, P, I, blanc."},
+        {[&] { model.onKeyTyped(U'n'); }, ""}, // the end box tells the end
+    };
+    for (const Move& move : won) {
+        const std::size_t before = shell.told.size();
+        move.make();
+        if (move.told.empty()) {
+            EXPECT_EQ(shell.told.size(), before) << shell.told.back();
+        } else {
+            ASSERT_EQ(shell.told.size(), before + 1) << move.told;
+            EXPECT_EQ(shell.told.back(), move.told);
+        }
+        if (!shell.messages.empty())
+            break;
+        EXPECT_EQ(description().find("LAPIN"), std::string::npos) << description();
+    }
+    EXPECT_EQ(shell.messages.back().text, "Mot : LAPIN\n\n    BRAVO !\n");
+    EXPECT_EQ(description(), "Partie terminée. Mot : L, A, P, I, N. 1 erreur sur 10. Pour "
+                             "jouer, choisissez Mot dans le menu (Alt+M).");
+    for (const std::string& told : shell.told)
+        EXPECT_EQ(told.find("LAPIN"), std::string::npos) << told;
+
+    // A list without a word: the box says so, and no new game is told.
+    writeFile(m_dir / "dico.txt", crlf({" 10,,,,,,,,,,,"}));
+    model.onActivated();
+    const std::size_t before = shell.told.size();
+    model.onMenu(MenuItem::NewWord);
+    EXPECT_EQ(shell.messages.back().text, "Le dictionnaire ne contient aucun mot.\n");
+    EXPECT_EQ(shell.told.size(), before);
+    writeFile(m_dir / "dico.txt", crlf({" 10,LAPIN,,,,,,,,,,"}));
+    model.onActivated();
+
+    // A lost game: the tenth miss is told by the box alone.
+    model.onMenu(MenuItem::NewWord);
+    for (const char32_t c : U"bcdefghjk")
+        if (c)
+            model.onKeyTyped(c);
+    EXPECT_EQ(shell.told.back(), "K : non. 9 erreurs sur 10.");
+    EXPECT_EQ(description(), "Mot : blanc, blanc, blanc, blanc, blanc. 9 erreurs sur 10. Lettres "
+                             "proposées : B, C, D, E, F, G, H, J, K.");
+    const std::size_t told = shell.told.size();
+    model.onKeyTyped(U'm');
+    EXPECT_EQ(shell.told.size(), told);
+    EXPECT_EQ(shell.messages.back().text, "Mot : LAPIN\n\n    PERDU !\n");
+    EXPECT_EQ(description(), "Partie terminée. Mot : blanc, blanc, blanc, blanc, blanc. 10 "
+                             "erreurs sur 10. Pour jouer, choisissez Mot dans le menu (Alt+M).");
 }
 
 TEST_F(MainWindow, WordCommandsRunDuringAGameWithoutTouchingIt)

@@ -5,6 +5,7 @@
 #include "ui/qt/units.h"
 #include "ui/qt/word_dialog_view.h"
 
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -48,14 +49,126 @@ KeyModifiers heldWith(const QKeyEvent& event)
             held.testFlag(Qt::MetaModifier)};
 }
 
+// The news of the last move, for a screen reader to speak at once: Orca 43 speaks a notification
+// as it shows. It has no widget: nothing of it is on screen.
+class NewsAccessible : public QAccessibleInterface {
+public:
+    explicit NewsAccessible(Board* board) : m_board(board) {}
+
+    bool isValid() const override { return true; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_board->window()->windowHandle(); }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(m_board);
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Name ? m_text : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.invisible = m_text.isEmpty();
+        return state;
+    }
+
+    void say(const QString& text) { m_text = text; }
+
+private:
+    Board* m_board;
+    QString m_text;
+};
+
+// The board to assistive technology: the game's name, the state as its description, and after
+// its own children the news, a notification that is never on screen.
+class BoardAccessible : public QAccessibleWidget {
+public:
+    explicit BoardAccessible(Board* board) : QAccessibleWidget(board, QAccessible::Client) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name) {
+            const std::string_view name = spokenBoardName();
+            return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        }
+        if (kind == QAccessible::Description)
+            return board()->description();
+        return QAccessibleWidget::text(kind);
+    }
+    int childCount() const override { return QAccessibleWidget::childCount() + 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index == QAccessibleWidget::childCount())
+            return board()->news();
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (child == board()->news())
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
+private:
+    const Board* board() const { return static_cast<const Board*>(widget()); }
+};
+
+// A letter to assistive technology: a push button whose press action is a click. It takes no
+// keyboard focus: typing the letter is the keyboard's way.
+class LetterAccessible : public QAccessibleWidget {
+public:
+    explicit LetterAccessible(PressKeepingLabel* letter)
+        : QAccessibleWidget(letter, QAccessible::Button)
+    {
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            static_cast<PressKeepingLabel*>(widget())->pressSoon();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* accessibleFor(const QString&, QObject* object)
+{
+    if (auto* board = dynamic_cast<Board*>(object))
+        return new BoardAccessible(board);
+    // Asked for as soon as the label is made (Qt caches the answer): the kind is known by then.
+    auto* label = dynamic_cast<PressKeepingLabel*>(object);
+    if (label && label->kind() == PressKeepingLabel::Kind::Letter)
+        return new LetterAccessible(label);
+    return nullptr;
+}
+
 } // namespace
 
-PressKeepingLabel::PressKeepingLabel(Colour background, QWidget* parent)
-    : QLabel(parent), m_background(toQColor(background))
+PressKeepingLabel::PressKeepingLabel(Colour background, QWidget* parent, Kind kind)
+    : QLabel(parent), m_background(toQColor(background)), m_kind(kind)
 {
     // Even when disabled, a press on a label must not fall through to the window's routing.
     setAttribute(Qt::WA_NoMousePropagation);
     setContentsMargins(1, 1, 1, 1);
+}
+
+void PressKeepingLabel::pressSoon()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (onClick)
+                onClick(); // a used letter is refused as its click is
+        },
+        Qt::QueuedConnection);
 }
 
 void PressKeepingLabel::paintEvent(QPaintEvent* event)
@@ -87,6 +200,11 @@ void PressKeepingLabel::mouseReleaseEvent(QMouseEvent* event)
 
 Board::Board(MainWindowModel*& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleFor);
+        return true;
+    }();
+    (void)factoryInstalled;
     setFixedSize(pixels(layout::kClientWidth), pixels(layout::kClientHeight));
     setFocusPolicy(Qt::StrongFocus);
 
@@ -101,13 +219,14 @@ Board::Board(MainWindowModel*& model, QWidget* parent) : QWidget(parent), m_mode
 
     for (int k = 0; k < kLetterCount; ++k) {
         const auto& place = layout::kLetters.at(static_cast<std::size_t>(k));
-        auto* label = new PressKeepingLabel(place.background, this);
+        auto* label =
+            new PressKeepingLabel(place.background, this, PressKeepingLabel::Kind::Letter);
         label->setGeometry(pixels(place.left), pixels(place.top), pixels(layout::kLetterSize),
                            pixels(layout::kLetterSize));
         label->setAlignment(Qt::AlignCenter);
         label->setFont(letterFont);
         label->setText(QString(QChar(u'A' + k)));
-        label->setAccessibleName(text(spokenLetter(k, true)));
+        label->setAccessibleName(text(spokenLetter(k)));
         label->onClick = [this, k] {
             if (m_model)
                 m_model->onLetterClicked(k);
@@ -125,6 +244,21 @@ Board::Board(MainWindowModel*& model, QWidget* parent) : QWidget(parent), m_mode
     m_gallows->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_gallows->setAccessibleName(text(spokenGallows(0)));
     // The word of the game in progress (Label2) is in no widget: it stays in the model.
+    m_description = text(spokenState({}));
+}
+
+Board::~Board()
+{
+    if (m_newsId)
+        QAccessible::deleteAccessibleInterface(m_newsId);
+}
+
+QAccessibleInterface* Board::news() const
+{
+    if (!m_newsId)
+        m_newsId = QAccessible::registerAccessibleInterface(new NewsAccessible(
+            const_cast<Board*>(this))); // Qt owns it from here, and the board ends it
+    return QAccessible::accessibleInterface(m_newsId);
 }
 
 void Board::refresh()
@@ -144,17 +278,47 @@ void Board::refresh()
         QStringLiteral("Mot à deviner : ") + text(spokenMask(mask.text.toStdString()));
     if (m_mask->accessibleName() != spoken)
         m_mask->setAccessibleName(spoken);
-    for (int k = 0; k < kLetterCount; ++k) {
-        const bool available = m_model->isLetterAvailable(k);
-        if (letter(k)->isEnabled() == available)
-            continue;
-        letter(k)->setEnabled(available);
-        letter(k)->setAccessibleName(text(spokenLetter(k, available)));
-    }
+    for (int k = 0; k < kLetterCount; ++k)
+        letter(k)->setEnabled(m_model->isLetterAvailable(k));
     const QString gallows = text(spokenGallows(m_model->gallowsErrors()));
     if (m_gallows->accessibleName() != gallows)
         m_gallows->setAccessibleName(gallows);
+    describe();
     update();
+}
+
+void Board::describe()
+{
+    const QString description = text(m_model->spokenState());
+    if (description == m_description)
+        return;
+    m_description = description;
+    // Told even when no screen reader speaks it: its copy of the description would go stale.
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    tell(changed);
+}
+
+void Board::eventHandled(std::string_view news)
+{
+    if (!news.empty())
+        sayNow(text(news));
+}
+
+void Board::sayNow(const QString& message)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent announcement(this, message);
+    tell(announcement);
+#else
+    // Qt 6.4 has no announcement event, and the name or description changes it sends carry no
+    // text (Orca 43 cannot speak them): the news is a notification that shows, again each time.
+    QAccessibleInterface* notification = news();
+    static_cast<NewsAccessible*>(notification)->say(message);
+    QAccessibleEvent renamed(notification, QAccessible::NameChanged);
+    tell(renamed);
+    QAccessibleEvent shown(notification, QAccessible::ObjectShow);
+    tell(shown);
+#endif
 }
 
 void Board::paintEvent(QPaintEvent*)
@@ -250,6 +414,14 @@ MainWindowView::MainWindowView(QWidget* parent)
                 m_model->onMenu(item);
         };
     };
+    // Whatever a menu did, the board has the focus afterwards, once the menu bar is done.
+    for (QAction* action : {m_newWord, m_add, m_delete}) {
+        connect(action, &QAction::triggered, this, [this] {
+            m_altReleasePending = QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier);
+            QMetaObject::invokeMethod(this, &MainWindowView::takeFocusBack, Qt::QueuedConnection);
+        });
+    }
+    qApp->installEventFilter(this);
     connect(m_newWord, &QAction::triggered, this, route(MenuItem::NewWord));
     connect(m_add, &QAction::triggered, this, route(MenuItem::AddWord));
     connect(m_delete, &QAction::triggered, this, route(MenuItem::DeleteWord));
@@ -327,8 +499,35 @@ void MainWindowView::takeFocusBack()
 {
     // Window managers give the focus back to the window under a closed modal box; without one
     // (a bare X server, some kiosks) the keys would go nowhere and the game would seem frozen.
-    if (isVisible())
+    // Not while a box or a dialog is up: it takes the focus back itself when it closes.
+    if (!isVisible() || QApplication::activeModalWidget())
+        return;
+    if (!isActiveWindow())
         activateWindow();
+    if (m_board->hasFocus()) {
+        QAccessibleEvent focus(m_board, QAccessible::Focus);
+        m_board->tell(focus);
+    } else {
+        m_board->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void MainWindowView::eventHandled(std::string_view news)
+{
+    m_board->eventHandled(news);
+}
+
+bool MainWindowView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The Alt of an access key, released after its command: the menu bar takes it for Alt
+    // pressed alone and keeps the keys, unless the board takes the focus back after it. With a
+    // screen reader listening, Qt hands it the keys first and the release comes late.
+    if (m_altReleasePending && event->type() == QEvent::KeyRelease &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt) {
+        m_altReleasePending = false;
+        QMetaObject::invokeMethod(this, &MainWindowView::takeFocusBack, Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 WindowGeometry MainWindowView::geometry() const

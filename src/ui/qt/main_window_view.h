@@ -4,6 +4,7 @@
 
 #include "ui/main_window.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QLabel>
 #include <QMainWindow>
@@ -16,10 +17,16 @@ namespace zorva::qt {
 
 /// A label on a coloured background inside a one-pixel black border, that keeps every mouse
 /// press for itself; a left click on it (press and release inside) is reported through onClick.
+/// A letter is a push button to assistive technology, whose press action clicks it.
 class PressKeepingLabel : public QLabel {
 public:
-    PressKeepingLabel(Colour background, QWidget* parent);
+    enum class Kind { Plain, Letter };
+    PressKeepingLabel(Colour background, QWidget* parent, Kind kind = Kind::Plain);
     std::function<void()> onClick;
+    Kind kind() const noexcept { return m_kind; }
+    /// The press action of assistive technology: a click, once the action's call has returned
+    /// (the click may open a modal box, and the caller waits for its answer).
+    void pressSoon();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -28,6 +35,7 @@ protected:
 
 private:
     QColor m_background;
+    Kind m_kind;
     bool m_pressed = false;
 };
 
@@ -35,12 +43,24 @@ private:
 class Board : public QWidget {
 public:
     Board(MainWindowModel*& model, QWidget* parent);
+    ~Board() override;
 
     PressKeepingLabel* letter(int k) const { return m_letters.at(static_cast<std::size_t>(k)); }
     QLabel* mask() const { return m_mask; }
     QWidget* gallows() const { return m_gallows; }
     /// Draws the model again: what can be seen of it, nothing more.
     void refresh();
+    /// The end of an event: tells assistive technology its news (empty: nothing new).
+    void eventHandled(std::string_view news);
+    /// What a screen reader reads of the board on focus and where-am-I: its state.
+    const QString& description() const noexcept { return m_description; }
+    /// The notification through which the news of each move is spoken: a child of the board
+    /// to assistive technology, and no widget.
+    QAccessibleInterface* news() const;
+    /// Hands an event to assistive technology: Qt's, unless replaced (a test listens here).
+    std::function<void(QAccessibleEvent&)> tell = [](QAccessibleEvent& event) {
+        QAccessible::updateAccessibility(&event);
+    };
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,7 +68,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    /// Brings the description up to date.
+    void describe();
+    /// Says the news at once to the screen reader, whose focus is on the board.
+    void sayNow(const QString& message);
+
     MainWindowModel*& m_model;
+    QString m_description;
+    mutable QAccessible::Id m_newsId = 0;
     QFont m_maskFont;
     QLabel* m_mask;
     QWidget* m_gallows; // no pixels of its own: it names the drawing for screen readers
@@ -80,13 +107,17 @@ public:
     void showMessage(std::string_view title, std::string_view text, MessageIcon icon) override;
     void runWordDialog(WordDialogModel& dialog) override;
     WindowGeometry geometry() const override;
+    void eventHandled(std::string_view news) override;
     void quit() override;
 
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// The board takes the keyboard focus back, and tells assistive technology so when it never
+    /// lost it (a menu's access key leaves the screen reader on the menu item).
     void takeFocusBack();
 
     MainWindowModel* m_model = nullptr;
@@ -96,6 +127,7 @@ private:
     QAction* m_delete;
     QAction* m_quit;
     int m_refreshes = 0;
+    bool m_altReleasePending = false; // a menu's access key ran its command, Alt still down
 };
 
 } // namespace zorva::qt

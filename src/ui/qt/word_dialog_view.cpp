@@ -1,5 +1,6 @@
 #include "ui/qt/word_dialog_view.h"
 
+#include "ui/accessible_text.h"
 #include "ui/layout.h"
 #include "ui/qt/units.h"
 
@@ -81,7 +82,7 @@ WordDialogView::WordDialogView(WordDialogModel& model, QWidget* parent)
 
     m_text->setGeometry(pixels(layout::kDialogText));
     m_text->setFont(serif(layout::kDialogTextFontPoints));
-    m_text->setAccessibleName(QStringLiteral("Mot"));
+    m_text->setAccessibleName(QString::fromStdString(spokenWordBox(model.caption())));
     m_ok->setGeometry(pixels(layout::kDialogOk));
     m_cancel->setGeometry(pixels(layout::kDialogCancel));
     for (QPushButton* button : {m_ok, m_cancel}) {
@@ -113,10 +114,14 @@ void WordDialogView::cancel()
 
 void WordDialogView::keyPressEvent(QKeyEvent* event)
 {
-    // Neither button is default or cancel: Enter and Escape do nothing outside the text box.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
-        event->key() == Qt::Key_Enter) {
+    // Neither button is default or cancel: Escape does nothing outside the text box, and Enter
+    // presses the focused button, as on every desktop, and nothing else.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (event->key() == Qt::Key_Escape || enter) {
         event->accept();
+        QWidget* focused = focusWidget();
+        if (enter && (focused == m_ok || focused == m_cancel))
+            static_cast<QPushButton*>(focused)->click();
         return;
     }
     QDialog::keyPressEvent(event);

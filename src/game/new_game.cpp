@@ -20,18 +20,17 @@ std::string_view slotReachedBy(std::string_view text, std::int64_t number)
 std::optional<std::string_view> drawAmongFilled(std::string_view text, std::int32_t slotCount,
                                                 RandomSource& random)
 {
-    const DrawReach reach = drawReach(text, slotCount);
+    const DrawReach reach(text, slotCount);
     const auto forEachFilled = [&](const auto& visit) {
         LineReader reader(text);
-        for (std::size_t index = 0; const auto line = reader.next(); ++index) {
-            if (reach.byOwnMarker[index].none() && reach.lastMarkedLine != index)
+        while (const auto line = reader.next()) {
+            if (reach.reached(line->start).none())
                 continue;
-            for (int k = 0; k < kSlotsPerLine; ++k) {
-                const std::uint64_t weight = reach.numbersReaching(index, k);
-                if (weight == 0)
-                    continue;
-                const std::string_view slot = slotOf(line->text, k + 1);
-                if (!isBlank(slot) && !visit(slot, weight))
+            SlotReader slots(line->text);
+            for (auto slot = slots.next(); slot && slot->number <= kSlotsPerLine;
+                 slot = slots.next()) {
+                const std::uint64_t weight = reach.numbersReaching(line->start, slot->number - 1);
+                if (weight > 0 && !isBlank(slot->text) && !visit(slot->text, weight))
                     return;
             }
         }

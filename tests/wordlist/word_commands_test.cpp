@@ -168,15 +168,19 @@ TEST_F(WordCommands, APresentWordIsRefusedWhereverItStands)
                        MessageIcon::Information}));
 }
 
-TEST_F(WordCommands, DeletingEmptiesTheFirstSlotAndKeepsTheLine)
+TEST_F(WordCommands, DeletingEmptiesEverySlotOfAMarkedLineAndKeepsTheLines)
 {
-    writeFile(file(), crlf({" 10,CHAT,,,,,,,,,,", " 20,OURS,CHAT,,,,,,,,,"}));
+    // Reached by a draw or not (a second " 10", an eleventh slot); a line without a marker is
+    // notes, left as it is.
+    writeFile(file(), crlf({" 10,CHAT,,,,,,,,,,", " 20,OURS,CHAT,,,,,,,,,", " 10,CHAT,,,,,,,,,,",
+                            " 30,,,,,,,,,,,CHAT,", "# notes,CHAT,"}));
     EXPECT_EQ(remove("CHAT"), CommandOutcome::Changed);
-    EXPECT_EQ(readFile(file()), crlf({" 10,,,,,,,,,,,", " 20,OURS,CHAT,,,,,,,,,"}));
-    EXPECT_EQ(remove("CHAT"), CommandOutcome::Changed);
-    EXPECT_EQ(readFile(file()), crlf({" 10,,,,,,,,,,,", " 20,OURS,,,,,,,,,,"}));
-    EXPECT_EQ(dictionary().slotCount(), 20);
+    EXPECT_EQ(readFile(file()), crlf({" 10,,,,,,,,,,,", " 20,OURS,,,,,,,,,,", " 10,,,,,,,,,,,",
+                                      " 30,,,,,,,,,,,,", "# notes,CHAT,"}));
+    EXPECT_EQ(dictionary().slotCount(), 30);
     EXPECT_TRUE(display.messages.empty());
+    // Only the notes hold it now: unknown.
+    EXPECT_EQ(remove("CHAT"), CommandOutcome::Refused);
 }
 
 TEST_F(WordCommands, AnAbsentWordIsReported)
@@ -234,7 +238,7 @@ TEST_F(WordCommands, AFailedWriteIsReportedAndLosesNothing)
 TEST_F(WordCommands, AHandWrittenSectionSignIsCopiedNotTakenForAMarkOfProgress)
 {
     // Once a slot is changed, later lines are copied as they are, whatever they hold.
-    const std::string odd = " 20,\xC2\xA7\xC2\xA7,,CHAT,,,,,,,,";
+    const std::string odd = " 20,\xC2\xA7\xC2\xA7,,CHATTE,,,,,,,,";
     writeFile(file(), crlf({" 10,A,,,,,,,,,,", odd}));
     EXPECT_EQ(add("LOUP"), CommandOutcome::Changed);
     EXPECT_EQ(readFile(file()), crlf({" 10,A,LOUP,,,,,,,,,", odd}));

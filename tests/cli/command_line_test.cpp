@@ -267,10 +267,37 @@ TEST_F(CommandLine, WordsAfterTheOptionsCountUnderPosixlyCorrectToo)
 
 TEST_F(CommandLine, OutsideTextIsShownWithoutItsControlCharacters)
 {
-    const CallResult result = run({"--import", "-"}, list(), "chat\x1B]0;TITRE\x07\n");
+    // C0 controls, the C1 control CSI (U+009B) and a lone byte 0x9B that is no UTF-8 are
+    // written out; accented letters stay.
+    const CallResult result = run({"--import", "-"}, list(),
+                                  "chat\x1B]0;TITRE\x07\nlé\xC2\x9B"
+                                  "31m\n\x9B"
+                                  "2J\n");
     EXPECT_EQ(result.status, kSomethingRefused);
     EXPECT_EQ(result.err, "zorva: ligne 1 : chat\\x1B]0;TITRE\\x07 ignoré (seules les lettres "
-                          "sont acceptées)\n");
+                          "sont acceptées)\n"
+                          "zorva: ligne 2 : lé\\xC2\\x9B31m ignoré (seules les lettres sont "
+                          "acceptées)\n"
+                          "zorva: ligne 3 : \\x9B2J ignoré (UTF-8 invalide)\n");
+    // Paths too, in every message: a list that cannot be read, or written, or an import file.
+    const std::string red = (m_dir / "ro\x1B[31mred").string();
+    const std::string shownRed = (m_dir / "ro\\x1B[31mred").string();
+    EXPECT_EQ(run({"--dico", red, "--list"}, list()).err,
+              "zorva: Impossible de lire le dictionnaire : " + shownRed + "\n");
+    EXPECT_EQ(run({"--dico", red, "--delete", "chat"}, list()).err,
+              "zorva: Impossible de lire le dictionnaire : " + shownRed + "\n");
+    EXPECT_EQ(run({"--import", red}, list()).err,
+              "zorva: Impossible de lire le fichier : " + shownRed + "\n");
+}
+
+TEST_F(CommandLine, FifteenLettersGoInSixteenAreRefused)
+{
+    EXPECT_EQ(run({"--add", "abcdefghijklmno"}, list()).status, kSuccess);
+    const CallResult sixteen = run({"--add", "abcdefghijklmnop"}, list());
+    EXPECT_EQ(sixteen.status, kSomethingRefused);
+    EXPECT_EQ(sixteen.err, "zorva: Mot : abcdefghijklmnop refusé : seules les lettres a à z sont "
+                           "acceptées, 15 au plus.\n");
+    EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,ABCDEFGHIJKLMNO,,,,,,,,,"}));
 }
 
 TEST_F(CommandLine, AnImportWithNothingToTakeStillCreatesTheList)

@@ -4,7 +4,11 @@
 #include "wordlist/word_commands.h"
 
 #include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
+#include <absl/hash/hash.h>
+#include <climits>
+#include <cstdint>
+#include <new>
+#include <optional>
 
 namespace zorva::cli {
 namespace {
@@ -17,6 +21,65 @@ std::int64_t blockNumberOf(std::string_view marker)
     const std::int64_t number = leadingNumber(marker);
     return number % 10 == 0 && markerText(number) == marker ? number : 0;
 }
+
+// The words of the list checked, each once: the line it first stands on, and whether a draw
+// reaches it somewhere. A word is kept as the place of its slot in the text (four bytes, not a
+// view of sixteen), and the two facts share four bytes, so that a list of short words costs
+// about as much again as its text.
+class SeenWords {
+public:
+    explicit SeenWords(std::string_view text) : m_text(text), m_words(0, Hash{text}, Equal{text})
+    {
+        if (text.size() > UINT32_MAX)
+            throw std::bad_alloc(); // past what four-byte places address
+    }
+
+    /// Notes the word of the slot that starts at place, on that line; the line it was first
+    /// seen on, when it was.
+    std::optional<std::size_t> note(std::size_t place, std::size_t line, bool reached)
+    {
+        const auto at = static_cast<std::uint32_t>(place);
+        const auto [entry, inserted] =
+            m_words.try_emplace(at, static_cast<std::uint32_t>(line) & kLineBits);
+        if (reached && (entry->second & kReached) == 0) {
+            entry->second |= kReached;
+            ++m_drawable;
+        }
+        if (inserted)
+            return std::nullopt;
+        return entry->second & kLineBits;
+    }
+
+    std::size_t drawable() const { return m_drawable; }
+
+private:
+    static constexpr std::uint32_t kReached = 1U << 31;
+    static constexpr std::uint32_t kLineBits = kReached - 1;
+
+    static std::string_view wordAt(std::string_view text, std::uint32_t place)
+    {
+        const std::string_view rest = text.substr(place);
+        return rest.substr(0, rest.find(','));
+    }
+    struct Hash {
+        std::string_view text;
+        std::size_t operator()(std::uint32_t place) const
+        {
+            return absl::Hash<std::string_view>{}(wordAt(text, place));
+        }
+    };
+    struct Equal {
+        std::string_view text;
+        bool operator()(std::uint32_t a, std::uint32_t b) const
+        {
+            return wordAt(text, a) == wordAt(text, b);
+        }
+    };
+
+    std::string_view m_text;
+    absl::flat_hash_map<std::uint32_t, std::uint32_t, Hash, Equal> m_words;
+    std::size_t m_drawable = 0;
+};
 
 std::string quoted(std::string_view text)
 {
@@ -39,8 +102,7 @@ std::size_t checkList(std::string_view text, std::size_t firstLine,
 {
     const DrawReach reach(text);
     absl::flat_hash_map<std::int64_t, std::size_t> markerLines;
-    absl::flat_hash_map<std::string_view, std::size_t> wordLines;
-    absl::flat_hash_set<std::string_view> drawable;
+    SeenWords seen(text);
     std::int64_t expected = 10;
     LineReader reader(text);
     for (std::size_t i = 0; const auto line = reader.next(); ++i) {
@@ -63,9 +125,9 @@ std::size_t checkList(std::string_view text, std::size_t firstLine,
                 "virgule, puis dix cases suivies chacune d'une virgule");
         }
         if (block != 0) {
-            if (const auto seen = markerLines.find(block); seen != markerLines.end()) {
+            if (const auto marked = markerLines.find(block); marked != markerLines.end()) {
                 say("repère " + std::to_string(block) + " déjà vu à la ligne " +
-                    std::to_string(seen->second) + " : ses numéros vont là-bas");
+                    std::to_string(marked->second) + " : ses numéros vont là-bas");
             } else {
                 if (block != expected) {
                     say("repère " + std::to_string(block) +
@@ -89,19 +151,15 @@ std::size_t checkList(std::string_view text, std::size_t firstLine,
                 say(quoted(word) +
                     " contient autre chose que les lettres A à Z : il ne peut jamais être deviné");
             }
-            if (const auto seen = wordLines.find(word); seen != wordLines.end()) {
-                say(quoted(word) + " figure déjà à la ligne " + std::to_string(seen->second));
-            } else {
-                wordLines.emplace(word, number);
-            }
-            if (reached.test(static_cast<std::size_t>(slot->number - 1)))
-                drawable.insert(word);
-            else
+            const bool reachedHere = reached.test(static_cast<std::size_t>(slot->number - 1));
+            if (const auto first = seen.note(line->start + slot->start, number, reachedHere))
+                say(quoted(word) + " figure déjà à la ligne " + std::to_string(*first));
+            if (!reachedHere)
                 say(quoted(word) + " (case " + std::to_string(slot->number) +
                     ") n'est atteint par aucun tirage");
         }
     }
-    return drawable.size();
+    return seen.drawable();
 }
 
 CheckReport checkList(std::string_view text, std::size_t firstLine)

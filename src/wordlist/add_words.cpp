@@ -96,7 +96,7 @@ void fillOwnReach(std::string& text, const WordBatch& words, Turns& turns,
                 break;
             }
             if (out.empty())
-                out.reserve(text.size() + kTextRoom + 16 * words.size());
+                out.reserve(text.size() + kTextRoom);
             out.append(text, copied, line->start + at - copied);
             out += words[*pending];
             pending.reset();
@@ -148,6 +148,9 @@ WordsAdded withWordsAddedInOnePass(std::string text, const WordBatch& words)
         pending.reset();
         turns.markListed(text);
         fillOwnReach(text, words, turns, pending);
+        // Room for every word left, each line's marker and commas, and the final CR LF: the text
+        // grows once, not by doubling.
+        text.reserve(text.size() + words.bytes() + (words.size() / 10 + 2) * 28 + kTextRoom);
         for (;;) {
             if (!pending)
                 pending = turns.next();

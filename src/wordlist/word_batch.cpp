@@ -26,7 +26,8 @@ void WordBatch::push(std::string_view word)
     store.bytes += word;
     store.ends.push_back(static_cast<std::uint32_t>(store.bytes.size()));
     const auto [at, inserted] = m_index.insert(place);
-    store.first.push_back(inserted ? place : *at);
+    if (!inserted)
+        m_repeats.emplace(place, *at);
 }
 
 std::optional<std::size_t> WordBatch::find(std::string_view word) const

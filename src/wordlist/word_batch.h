@@ -3,6 +3,7 @@
 // and a set of strings would take several times the input (an import of millions of words).
 #pragma once
 
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <cstddef>
 #include <cstdint>
@@ -24,16 +25,21 @@ public:
     std::optional<std::size_t> find(std::string_view word) const;
 
     std::size_t size() const noexcept { return m_store->ends.size(); }
+    /// The bytes of all the words together.
+    std::size_t bytes() const noexcept { return m_store->bytes.size(); }
     bool empty() const noexcept { return size() == 0; }
     std::string_view operator[](std::size_t i) const { return m_store->word(i); }
     /// The place of the first word equal to word i (i itself for a first appearance).
-    std::size_t firstOf(std::size_t i) const { return m_store->first[i]; }
+    std::size_t firstOf(std::size_t i) const
+    {
+        const auto repeated = m_repeats.find(static_cast<std::uint32_t>(i));
+        return repeated == m_repeats.end() ? i : repeated->second;
+    }
 
 private:
     struct Store {
-        std::string bytes;                // the words back to back
-        std::vector<std::uint32_t> ends;  // where each word ends in bytes
-        std::vector<std::uint32_t> first; // the first place of each word
+        std::string bytes;               // the words back to back
+        std::vector<std::uint32_t> ends; // where each word ends in bytes
         std::string_view word(std::size_t i) const
         {
             const std::size_t begin = i == 0 ? 0 : ends[i - 1];
@@ -62,6 +68,8 @@ private:
     // On the heap, so that the index's view of it survives a move of the batch.
     std::unique_ptr<Store> m_store;
     absl::flat_hash_set<std::uint32_t, Hash, Equal> m_index;
+    // The first place of each word given again (an import gives none: it costs nothing there).
+    absl::flat_hash_map<std::uint32_t, std::uint32_t> m_repeats;
 };
 
 } // namespace zorva

@@ -6,6 +6,7 @@
 #include "wordlist/dictionary.h"
 #include "wordlist/word_batch.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +28,7 @@ enum class CommandOutcome {
 bool isStorableWord(std::string_view word);
 
 /// What a command did with one of its words.
-enum class WordFate {
+enum class WordFate : std::uint8_t {
     Taken,   ///< added, or deleted
     Refused, ///< already in the list (adding) or in no slot (deleting)
     NoRoom,  ///< adding: no empty slot in reach, and a new block line would pass kLargestMarker

@@ -15,6 +15,7 @@
 #include <iostream>
 #include <iterator>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zorva::cli {
@@ -152,6 +153,15 @@ public:
             ::close(m_fd);
     }
 
+    /// The size of a regular file read, else 0: a hint of how many words are coming.
+    std::size_t sizeHint() const
+    {
+        struct stat info {};
+        if (m_in || m_fd < 0 || ::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))
+            return 0;
+        return static_cast<std::size_t>(info.st_size);
+    }
+
     /// Up to size bytes into buffer: how many (0 at the end), or nothing on a read error.
     std::optional<std::size_t> read(char* buffer, std::size_t size)
     {
@@ -232,6 +242,8 @@ int importWords(const Options& options, const Dictionary& dictionary, std::istre
 {
     ImportInput input(options.importFile, in);
     WordBatch words;
+    // Most lines of a word list are a word and a line end of about eight bytes or more.
+    words.reserve(std::min<std::size_t>(input.sizeHint(), kMaxImportBytes) / 8);
     std::vector<std::uint32_t> lineOf; // the line of each word kept, for a repeated one
     bool skipped = false;
     std::size_t number = 0;
@@ -245,9 +257,8 @@ int importWords(const Options& options, const Dictionary& dictionary, std::istre
         if (line.kind == ImportedLine::Kind::Blank)
             return;
         if (line.kind == ImportedLine::Kind::Word) {
-            const auto first = words.find(line.word);
+            const auto first = words.pushNew(line.word);
             if (!first) {
-                words.push(line.word);
                 lineOf.push_back(static_cast<std::uint32_t>(number));
                 return;
             }

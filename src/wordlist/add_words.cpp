@@ -16,14 +16,17 @@ public:
     {
     }
 
-    /// Marks the given words that the text lists (the list as it stands now).
-    void markListed(std::string_view text)
+    /// Marks the given words that the text lists (the list as it stands now); true when a new
+    /// block line would change the reach of no line of it (see DrawReach::settled).
+    bool markListed(std::string_view text)
     {
         m_listed.assign(m_words.size(), false);
-        forEachListedWord(text, [this](std::string_view word) {
+        const DrawReach reach(text);
+        forEachListedWord(text, reach, [this](std::string_view word) {
             if (const auto first = m_words.find(word))
                 m_listed[*first] = true;
         });
+        return reach.settled();
     }
 
     /// The next word that needs a place (it is then taken), deciding the refused ones on the way.
@@ -129,7 +132,7 @@ WordsAdded withWordsAdded(std::string text, const WordBatch& words)
 WordsAdded withWordsAddedInOnePass(std::string text, const WordBatch& words)
 {
     Turns turns(words);
-    turns.markListed(text);
+    const bool settled = turns.markListed(text);
     std::optional<std::size_t> pending;
     fillOwnReach(text, words, turns, pending);
     if (!pending)
@@ -143,11 +146,14 @@ WordsAdded withWordsAddedInOnePass(std::string text, const WordBatch& words)
             turns.noRoomFrom(*pending);
             return {std::move(text), std::move(turns).fates()};
         }
-        const std::string_view first = words[*pending];
-        appendBlockLine(text, *block, {&first, 1});
-        pending.reset();
-        turns.markListed(text);
-        fillOwnReach(text, words, turns, pending);
+        if (!settled) {
+            const std::string_view first = words[*pending];
+            appendBlockLine(text, *block, {&first, 1});
+            pending.reset();
+            turns.markListed(text);
+            fillOwnReach(text, words, turns, pending);
+            *block += 10;
+        }
         // Room for every word left, each line's marker and commas, and the final CR LF: the text
         // grows once, not by doubling.
         text.reserve(text.size() + words.bytes() + (words.size() / 10 + 2) * 28 + kTextRoom);
@@ -156,7 +162,6 @@ WordsAdded withWordsAddedInOnePass(std::string text, const WordBatch& words)
                 pending = turns.next();
             if (!pending)
                 break;
-            *block += 10;
             if (*block > kLargestMarker) {
                 turns.noRoomFrom(*pending);
                 break;
@@ -171,6 +176,7 @@ WordsAdded withWordsAddedInOnePass(std::string text, const WordBatch& words)
                 line[count] = words[*next];
             }
             appendBlockLine(text, *block, {line.data(), count});
+            *block += 10;
         }
     }
     return {std::move(text), std::move(turns).fates()};

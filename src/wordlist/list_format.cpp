@@ -408,6 +408,7 @@ DrawReach::DrawReach(std::string_view text, std::int32_t slotCount)
         m_lastMarkedLine = line->start;
         const auto marker = markerOf(line->text);
         const std::int64_t decade = marker ? decadeOfMarker(*marker) : 0;
+        m_beyond = m_beyond || decade > lastDecade;
         // Only the first line of a marker is ever found.
         if (decade < 1 || decade > lastDecade || !firstOfDecade(decade))
             continue;
@@ -430,6 +431,13 @@ DrawReach::DrawReach(std::string_view text, std::int32_t slotCount)
                 static_cast<std::uint64_t>(missing);
         }
     }
+}
+
+bool DrawReach::settled() const
+{
+    return !m_beyond && !m_partialLine &&
+           std::all_of(m_byMissingMarker.begin(), m_byMissingMarker.end(),
+                       [](std::uint64_t numbers) { return numbers == 0; });
 }
 
 std::bitset<kSlotsPerLine> DrawReach::byOwnMarker(std::size_t lineStart) const
@@ -483,7 +491,12 @@ std::vector<std::bitset<kSlotsPerLine>> reachableSlots(std::string_view joinedTe
 void forEachListedWord(std::string_view text,
                        const std::function<void(std::string_view word)>& visit)
 {
-    const DrawReach reach(text);
+    forEachListedWord(text, DrawReach(text), visit);
+}
+
+void forEachListedWord(std::string_view text, const DrawReach& reach,
+                       const std::function<void(std::string_view word)>& visit)
+{
     LineReader reader(text);
     while (const auto line = reader.next()) {
         const auto reached = reach.reached(line->start);

@@ -173,8 +173,13 @@ public:
     /// The slots of this line (which starts at lineStart) that some number reaches and that the
     /// line has.
     std::bitset<kSlotsPerLine> reachedSlots(const Line& line) const;
+    /// True when every number reaches a line by its own marker, every decade whole, and no
+    /// marker stands beyond them: a block line appended at the next ten changes the reach of no
+    /// line before it (the lists the game writes).
+    bool settled() const;
 
 private:
+    bool m_beyond = false;                    // a line's marker is a decade past the count
     std::vector<std::size_t> m_wholeDecades;  // lines whose ten numbers all count, by start
     std::optional<std::size_t> m_partialLine; // the line of a last decade cut by the count
     std::bitset<kSlotsPerLine> m_partialSlots;
@@ -188,8 +193,10 @@ std::vector<std::bitset<kSlotsPerLine>> reachableSlots(std::string_view joinedTe
 
 /// The words of the list: each non-blank slot that a draw reaches, in file order (a word that
 /// stands in two such slots comes twice). The text is the joined text, or file bytes from
-/// listStart.
+/// listStart; the reach, when given, is the text's own.
 void forEachListedWord(std::string_view text,
+                       const std::function<void(std::string_view word)>& visit);
+void forEachListedWord(std::string_view text, const DrawReach& reach,
                        const std::function<void(std::string_view word)>& visit);
 
 /// True when a draw reaches a slot that holds the word: the word is in the list.

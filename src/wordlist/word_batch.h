@@ -19,8 +19,14 @@ class WordBatch {
 public:
     WordBatch();
 
+    /// Makes room for about this many words at once: the index then never grows by rehashing
+    /// every word it holds.
+    void reserve(std::size_t words);
     /// Appends a word (it may stand already; see firstOf).
     void push(std::string_view word);
+    /// Appends a word that does not stand yet; when it does, the place of its first appearance
+    /// (and nothing is appended). One look-up either way.
+    std::optional<std::size_t> pushNew(std::string_view word);
     /// The place of the word's first appearance, or nothing.
     std::optional<std::size_t> find(std::string_view word) const;
 

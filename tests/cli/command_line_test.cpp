@@ -300,6 +300,22 @@ TEST_F(CommandLine, FifteenLettersGoInSixteenAreRefused)
     EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,ABCDEFGHIJKLMNO,,,,,,,,,"}));
 }
 
+TEST_F(CommandLine, AnImportIsReadAPieceAtATime)
+{
+    // Pieces of 64 KiB: the first line's CR is the last byte of the first piece and its LF the
+    // first of the second; that line, far too long, is told cut, and the next keeps its number.
+    const std::string input =
+        std::string(65535, 'b') + "\r\nx1\n" + std::string(70000, 'c') + "\nloup\n";
+    const CallResult result = run({"--import", "-"}, list(), input);
+    EXPECT_EQ(result.status, kSomethingRefused);
+    EXPECT_EQ(result.err, "zorva: ligne 1 : " + std::string(4096, 'b') +
+                              "... ignoré (plus de 15 lettres)\n"
+                              "zorva: ligne 2 : x1 ignoré (seules les lettres sont acceptées)\n"
+                              "zorva: ligne 3 : " +
+                              std::string(4096, 'c') + "... ignoré (plus de 15 lettres)\n");
+    EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,LOUP,,,,,,,,,"}));
+}
+
 TEST_F(CommandLine, AnImportWithNothingToTakeStillCreatesTheList)
 {
     const auto fresh = m_dir / "vide.txt";

@@ -56,23 +56,18 @@ private:
     static constexpr std::uint32_t kReached = 1U << 31;
     static constexpr std::uint32_t kLineBits = kReached - 1;
 
-    static std::string_view wordAt(std::string_view text, std::uint32_t place)
-    {
-        const std::string_view rest = text.substr(place);
-        return rest.substr(0, rest.find(','));
-    }
     struct Hash {
         std::string_view text;
         std::size_t operator()(std::uint32_t place) const
         {
-            return absl::Hash<std::string_view>{}(wordAt(text, place));
+            return absl::Hash<std::string_view>{}(slotStartingAt(text, place));
         }
     };
     struct Equal {
         std::string_view text;
         bool operator()(std::uint32_t a, std::uint32_t b) const
         {
-            return wordAt(text, a) == wordAt(text, b);
+            return slotStartingAt(text, a) == slotStartingAt(text, b);
         }
     };
 

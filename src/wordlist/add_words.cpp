@@ -88,7 +88,7 @@ void fillOwnReach(std::string& text, const WordBatch& words, Turns& turns,
     LineReader reader(text);
     while (const auto line = reader.next()) {
         auto open = reach.byOwnMarker(line->start);
-        if (open.none() || line->text.find(",,") == std::string_view::npos)
+        if (open.none() || findEmptyPair(line->text) == std::string_view::npos)
             continue;
         for (auto at = takeEmptySlot(line->text, open); at != std::string_view::npos;
              at = takeEmptySlot(line->text, open)) {

@@ -289,6 +289,12 @@ std::optional<Slot> SlotReader::next()
     return Slot{++m_number, m_line.substr(start, end - start), start};
 }
 
+std::string_view slotStartingAt(std::string_view text, std::size_t place)
+{
+    const std::string_view rest = text.substr(place);
+    return rest.substr(0, find(rest, ',', 0));
+}
+
 std::string_view slotOf(std::string_view line, int k)
 {
     SlotReader reader(line);

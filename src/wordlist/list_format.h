@@ -122,6 +122,10 @@ private:
     std::string_view m_tail;
 };
 
+/// The text of the slot that starts at place (just after its opening comma), up to its closing
+/// comma.
+std::string_view slotStartingAt(std::string_view text, std::size_t place);
+
 /// Slot k (from 1) of a line. Empty when the line has too few commas.
 std::string_view slotOf(std::string_view line, int k);
 

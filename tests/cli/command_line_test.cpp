@@ -316,6 +316,29 @@ TEST_F(CommandLine, AnImportIsReadAPieceAtATime)
     EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,LOUP,,,,,,,,,"}));
 }
 
+// A source of words whose reading runs out of memory.
+class ExhaustedMemory : public std::streambuf {
+protected:
+    int_type underflow() override { throw std::bad_alloc(); }
+};
+
+TEST_F(CommandLine, MemoryThatRunsOutIsToldAndChangesNothing)
+{
+    ExhaustedMemory source;
+    std::istream in(&source);
+    in.exceptions(std::ios::badbit);
+    Options options;
+    options.action = Action::Import;
+    options.importFile = "-";
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::string before = readFile(list());
+    EXPECT_EQ(runAction(options, Dictionary(list()), in, out, err), kFailure);
+    EXPECT_EQ(err.str(),
+              "zorva: Mémoire insuffisante : la liste est restée telle qu'elle était.\n");
+    EXPECT_EQ(readFile(list()), before);
+}
+
 TEST_F(CommandLine, AnImportWithNothingToTakeStillCreatesTheList)
 {
     const auto fresh = m_dir / "vide.txt";

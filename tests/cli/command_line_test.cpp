@@ -630,7 +630,11 @@ TEST(ManyWordsAtOnce, SameFileAsOneAfterTheOther)
                                                  " 2147483630,C,D,E,F,G,H,I,J,K,L,",
                                                  " 2147483640,M,N,O,P,Q,R,S,T,U,V,",
                                                  " 99999999999,W,,,,,,,,,,"};
-    for (int trial = 0; trial < 400; ++trial) {
+    // First a list whose last decade the slot count cuts (15: the numbers 20 to 24 reach
+    // " 20"): the first new line makes that decade whole and its empty slots come into reach.
+    const std::string cutDecade =
+        " 10,A,B,C,D,E,F,G,H,I,J,\r\n 20,K,L,,,,,,,,,\r\n 15,M,N,O,P,Q,R,S,T,U,V,";
+    for (int trial = 0; trial < 401; ++trial) {
         std::string text;
         const int lines = std::uniform_int_distribution<int>(0, 6)(random);
         for (int i = 0; i < lines; ++i) {
@@ -639,6 +643,8 @@ TEST(ManyWordsAtOnce, SameFileAsOneAfterTheOther)
             text += lineShapes[std::uniform_int_distribution<std::size_t>(0, lineShapes.size() -
                                                                                  1)(random)];
         }
+        if (trial == 400)
+            text = cutDecade;
         WordBatch words;
         const int count = std::uniform_int_distribution<int>(1, 30)(random);
         for (int i = 0; i < count; ++i) {

@@ -332,7 +332,7 @@ Dispatch runCommandLine(int argc, char* argv[], const std::function<Dictionary()
 {
     const ParsedOptions parsed = parseOptions(argc, argv);
     if (!parsed.options) {
-        err << "zorva: " << parsed.error << '\n' << usage();
+        err << "zorva: " << shown(parsed.error) << '\n' << usage();
         return {kFailure, std::nullopt};
     }
     const Options& options = *parsed.options;

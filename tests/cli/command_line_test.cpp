@@ -152,6 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "zorva: l'option --import demande un argument\n"},
         OptionCase{
             "stray_argument", {"--list", "extra"}, 2, "", "zorva: argument en trop : extra\n"},
+        OptionCase{"stray_argument_with_an_escape",
+                   {"--list", "\x1B[2J\xC2\x9B"},
+                   2,
+                   "",
+                   "zorva: argument en trop : \\x1B[2J\\xC2\\x9B\n"},
         OptionCase{"nothing_to_do", {"--"}, 2, "", "zorva: rien à faire\n"},
         OptionCase{"play_on_a_list", {"--dico", "classe.txt"}, -1, "", ""},
         OptionCase{"import_a_folder",

@@ -183,6 +183,35 @@ TEST_F(WordCommands, DeletingEmptiesEverySlotOfAMarkedLineAndKeepsTheLines)
     EXPECT_EQ(remove("CHAT"), CommandOutcome::Refused);
 }
 
+TEST_F(WordCommands, NoNewLinePastTheLargestMarker)
+{
+    // 2147483640 is the last multiple of ten a slot count holds: the line after it is refused,
+    // the file stays as it was. Below it, the next ten is taken.
+    const std::string full = ",A,B,C,D,E,F,G,H,I,J,";
+    for (const auto& [marker, room] :
+         std::vector<std::pair<std::string, bool>>{{" 2147483630", true},
+                                                   {" 2147483639", true},
+                                                   {" 2147483640", false},
+                                                   {" 2147483647", false}}) {
+        const std::string before = crlf({marker + full});
+        writeFile(file(), before);
+        display.messages.clear();
+        EXPECT_EQ(add("LOUP"), room ? CommandOutcome::Changed : CommandOutcome::Refused) << marker;
+        EXPECT_EQ(readFile(file()),
+                  room ? crlf({marker + full, " 2147483640,LOUP,,,,,,,,,,"}) : before)
+            << marker;
+        if (!room) {
+            EXPECT_EQ(display.messages,
+                      (std::vector<Message>{{"HO, HO !",
+                                             "Mot : LOUP\n\nLa liste est pleine : une nouvelle "
+                                             "ligne d\xC3\xA9passerait le rep\xC3\xA8re "
+                                             "2147483640.\n",
+                                             MessageIcon::Information}}))
+                << marker;
+        }
+    }
+}
+
 TEST_F(WordCommands, AnAbsentWordIsReported)
 {
     const std::string before = crlf({" 10,ABC,,,,,,,,,,"});

@@ -194,8 +194,8 @@ private:
 bool forEachInputLine(ImportInput& input,
                       const std::function<void(std::string_view line, bool cut)>& visit)
 {
-    std::string data;      // the unfinished line, then the bytes just read
-    bool overlong = false; // the unfinished line had more bytes than data keeps of it
+    std::string data;      // the unfinished line (kMaxLineBytes + 1 bytes of it at most), then the
+                           // bytes just read
     bool markSeen = false; // the byte-order mark has been looked for
     std::vector<char> buffer(65536);
     for (std::size_t total = 0;;) {
@@ -220,9 +220,7 @@ bool forEachInputLine(ImportInput& input,
         }
         LineReader reader(std::string_view(data).substr(0, complete));
         while (const auto line = reader.next()) {
-            visit(line->text.substr(0, kMaxLineBytes),
-                  overlong || line->text.size() > kMaxLineBytes);
-            overlong = false;
+            visit(line->text.substr(0, kMaxLineBytes), line->text.size() > kMaxLineBytes);
         }
         data.erase(0, complete);
         if (end)
@@ -232,7 +230,6 @@ bool forEachInputLine(ImportInput& input,
             data.resize(kMaxLineBytes + 1);
             if (halfCrLf)
                 data += '\r';
-            overlong = true;
         }
     }
 }

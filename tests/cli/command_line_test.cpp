@@ -310,10 +310,10 @@ TEST_F(CommandLine, AnImportIsReadAPieceAtATime)
     // Pieces of 64 KiB: the first line's CR is the last byte of the first piece and its LF the
     // first of the second; that line, far too long, is told cut, and the next keeps its number.
     const std::string input =
-        std::string(65535, 'b') + "\r\nx1\n" + std::string(70000, 'c') + "\nloup\n";
+        "a" + std::string(65534, 'b') + "\r\nx1\n" + std::string(70000, 'c') + "\nloup\n";
     const CallResult result = run({"--import", "-"}, list(), input);
     EXPECT_EQ(result.status, kSomethingRefused);
-    EXPECT_EQ(result.err, "zorva: ligne 1 : " + std::string(4096, 'b') +
+    EXPECT_EQ(result.err, "zorva: ligne 1 : a" + std::string(4095, 'b') +
                               "... ignoré (plus de 15 lettres)\n"
                               "zorva: ligne 2 : x1 ignoré (seules les lettres sont acceptées)\n"
                               "zorva: ligne 3 : " +
@@ -609,6 +609,46 @@ TEST(CheckClosingLine, SaysHowManyWordsCanBeDrawn)
     EXPECT_EQ(drawableLine(0), "Aucun mot ne peut être tiré.");
     EXPECT_EQ(drawableLine(1), "1 mot peut être tiré.");
     EXPECT_EQ(drawableLine(11), "11 mots peuvent être tirés.");
+}
+
+// Deleting many words at once (one pass over the slots) writes the file that deleting them one
+// by one writes: every slot of a marked line, never a line without a marker.
+TEST(ManyWordsAtOnce, DeletedAsOneAfterTheOther)
+{
+    std::mt19937 random(20261213);
+    const std::vector<std::string> lineShapes = {
+        " 10,A,B,,C,,,,,,,", " 20,B,D,E,F,G,H,I,J,K,L,", " 10,A,,,,,,,,,,", "NOTES,A,B,C,", "",
+        " 40,,,,,,,,,,,A,",  " 2147483640,C,,,,,,",      "X,D,,",           " 30,AB,BA,A,"};
+    for (int trial = 0; trial < 300; ++trial) {
+        std::string text;
+        const int lines = std::uniform_int_distribution<int>(0, 6)(random);
+        for (int i = 0; i < lines; ++i) {
+            if (i > 0)
+                text += "\r\n";
+            text += lineShapes[std::uniform_int_distribution<std::size_t>(0, lineShapes.size() -
+                                                                                 1)(random)];
+        }
+        WordBatch words;
+        const int count = std::uniform_int_distribution<int>(17, 30)(random);
+        for (int i = 0; i < count; ++i) {
+            const int letters = std::uniform_int_distribution<int>(1, 2)(random);
+            std::string word;
+            for (int j = 0; j < letters; ++j)
+                word += static_cast<char>('A' + std::uniform_int_distribution<int>(0, 11)(random));
+            words.push(word);
+        }
+        std::string oneByOne = text;
+        std::vector<WordFate> fates;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            auto changed = withWordDeleted(oneByOne, words[i]);
+            fates.push_back(changed ? WordFate::Taken : WordFate::Refused);
+            if (changed)
+                oneByOne = std::move(*changed);
+        }
+        std::string atOnce = text;
+        ASSERT_EQ(deleteWordsFrom(atOnce, words), fates) << "list:\n" << text;
+        ASSERT_EQ(atOnce, oneByOne) << "list:\n" << text;
+    }
 }
 
 // Adding many words at once writes the file that adding them one by one writes, on lists of

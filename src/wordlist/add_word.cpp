@@ -36,16 +36,20 @@ WordFate addWordTo(std::string& text, std::string_view word)
 {
     if (isListed(text, word))
         return WordFate::Refused;
-    // Most lines are full: only those holding ",," are looked at closely, and the reach is
-    // worked out only when there is one.
+    // Most lines are full: only those holding ",," are looked at closely. The first few are
+    // each asked their own reach, which looks only at the text before them; past those, the
+    // reach of every line is worked out at once, so that the cost stays linear.
+    constexpr int kLinesAskedAlone = 8;
+    const std::int32_t slotCount = slotCountOf(text);
     std::optional<DrawReach> reach;
+    int asked = 0;
     for (std::size_t pair = findEmptyPair(text); pair != std::string::npos;) {
-        if (!reach)
-            reach.emplace(text);
         const std::size_t start = lineStartAt(text, pair);
+        if (!reach && ++asked > kLinesAskedAlone)
+            reach.emplace(text, slotCount);
+        auto open = reach ? reach->byOwnMarker(start) : ownReach(text, start, slotCount);
         LineReader reader(std::string_view(text).substr(start));
         const std::string_view line = reader.next()->text;
-        auto open = reach->byOwnMarker(start);
         if (const std::size_t at = takeEmptySlot(line, open); at != std::string_view::npos) {
             text.insert(start + at, word);
             return WordFate::Taken;

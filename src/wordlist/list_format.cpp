@@ -369,20 +369,50 @@ SlotAddress addressOf(std::int64_t slotNumber)
     return {std::move(text), slotIndexOfNumber(slotNumber) + 1};
 }
 
+namespace {
+
+// Where the first line whose marker is this text starts, or npos. The marker and its comma are
+// found by their first two bytes, which only markers hold in a list of words.
+std::size_t firstLineWithMarker(std::string_view text, std::string_view marker)
+{
+    for (std::size_t at = findPair(text, 0, marker[0], marker[1]); at != std::string_view::npos;
+         at = findPair(text, at + 1, marker[0], marker[1])) {
+        if ((at == 0 || isLineEnd(text[at - 1])) && text.substr(at).starts_with(marker) &&
+            text.substr(at + marker.size()).starts_with(','))
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
 std::optional<std::string_view> lineReachedBy(std::string_view text, std::int64_t slotNumber)
 {
-    // The marker, its comma, at the start of a line: found by its first two bytes, which only
-    // markers hold in a list of words.
-    std::string wanted = addressOf(slotNumber).wantedMarker;
-    wanted += ',';
-    for (std::size_t at = findPair(text, 0, wanted[0], wanted[1]); at != std::string_view::npos;
-         at = findPair(text, at + 1, wanted[0], wanted[1])) {
-        if ((at == 0 || isLineEnd(text[at - 1])) && text.substr(at).starts_with(wanted)) {
-            LineReader reader(text.substr(at));
-            return reader.next()->text;
-        }
+    const std::size_t at = firstLineWithMarker(text, addressOf(slotNumber).wantedMarker);
+    if (at != std::string_view::npos) {
+        LineReader reader(text.substr(at));
+        return reader.next()->text;
     }
     return lastMarkedLine(text);
+}
+
+std::bitset<kSlotsPerLine> ownReach(std::string_view text, std::size_t lineStart,
+                                    std::int32_t slotCount)
+{
+    LineReader reader(text.substr(lineStart));
+    const auto line = reader.next();
+    const auto marker = line ? markerOf(line->text) : std::nullopt;
+    if (!marker || !carriesMarker(line->text))
+        return {};
+    const std::int64_t decade = decadeOfMarker(*marker);
+    const std::int64_t lastNumber = std::int64_t{slotCount} + 9;
+    if (decade < 1 || decade > lastNumber / 10 || firstLineWithMarker(text, *marker) != lineStart)
+        return {};
+    std::bitset<kSlotsPerLine> slots;
+    for (std::int64_t number = decade * 10; number <= std::min(decade * 10 + 9, lastNumber);
+         ++number)
+        slots.set(static_cast<std::size_t>(slotIndexOfNumber(number)));
+    return slots;
 }
 
 DrawReach::DrawReach(std::string_view text) : DrawReach(text, slotCountOf(text)) {}

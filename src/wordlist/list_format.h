@@ -159,6 +159,12 @@ SlotAddress addressOf(std::int64_t slotNumber);
 /// carries a marker.
 std::optional<std::string_view> lineReachedBy(std::string_view text, std::int64_t slotNumber);
 
+/// The slots (index 0..9) of the line that starts at lineStart that numbers of its own marker
+/// reach, for this slot count: what DrawReach::byOwnMarker gives, for one line, without a pass
+/// over the whole text (only over the text before the line).
+std::bitset<kSlotsPerLine> ownReach(std::string_view text, std::size_t lineStart,
+                                    std::int32_t slotCount);
+
 /// Which slots of which lines the draw numbers 10 to slotCount + 9 reach, and how many numbers
 /// reach each. Lines are named by where they start in the text the reach was worked out on.
 class DrawReach {

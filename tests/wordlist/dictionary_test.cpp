@@ -335,6 +335,9 @@ TEST(DrawReach, EachSlotWeighsTheNumbersThatReachIt)
             std::size_t i = 0;
             for (; const auto line = reader.next(); ++i) {
                 ASSERT_LT(i, expected.size()) << bytes;
+                // One line's own reach, asked alone, is the whole reach's.
+                EXPECT_EQ(ownReach(text, line->start, count), reach.byOwnMarker(line->start))
+                    << bytes << "slot count " << count << ", line " << i;
                 for (int k = 0; k < kSlotsPerLine; ++k)
                     EXPECT_EQ(reach.numbersReaching(line->start, k),
                               expected[i][static_cast<std::size_t>(k)])

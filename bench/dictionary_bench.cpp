@@ -3,6 +3,7 @@
 #include "display/null_display.h"
 #include "game/new_game.h"
 #include "wordlist/add_word.h"
+#include "wordlist/add_words.h"
 #include "wordlist/delete_word.h"
 
 #include <benchmark/benchmark.h>
@@ -179,6 +180,51 @@ void BM_AddOrDelete(benchmark::State& state)
     }
 }
 
+// Twenty thousand words at once on a list of 300,000: added (the list put back outside the
+// timing), and deleted again after an untimed add. The delete is one pass like the add.
+WordBatch manyWords()
+{
+    WordBatch words;
+    for (std::int64_t n = 0; n < 20000; ++n)
+        words.push("ZZ" + wordNumber(n));
+    return words;
+}
+
+void BM_AddMany(benchmark::State& state)
+{
+    const auto& path = lists.of(state.range(0));
+    const std::string before = readWhole(path);
+    const Dictionary dictionary(path);
+    const WordBatch words = manyWords();
+    NullDisplay display;
+    for (auto _ : state) {
+        if (addWords(dictionary, display, words) != CommandOutcome::Changed)
+            state.SkipWithError("the add failed");
+        state.PauseTiming();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << before;
+        state.ResumeTiming();
+    }
+}
+
+void BM_DeleteMany(benchmark::State& state)
+{
+    const auto& path = lists.of(state.range(0));
+    const std::string before = readWhole(path);
+    const Dictionary dictionary(path);
+    const WordBatch words = manyWords();
+    NullDisplay display;
+    for (auto _ : state) {
+        state.PauseTiming();
+        addWords(dictionary, display, words);
+        state.ResumeTiming();
+        if (deleteWords(dictionary, display, words) != CommandOutcome::Changed)
+            state.SkipWithError("the delete failed");
+        state.PauseTiming();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << before;
+        state.ResumeTiming();
+    }
+}
+
 // Finding the empty slot of a full list's last line: what the add's search costs, beside glibc's
 // memmem for the same two bytes.
 void BM_FindEmptyPair(benchmark::State& state)
@@ -260,6 +306,8 @@ BENCHMARK(BM_BaselineRewrite)->Apply(sizes);
 BENCHMARK(BM_Add)->Apply(sizes);
 BENCHMARK(BM_Delete)->Apply(sizes);
 BENCHMARK(BM_AddOrDelete)->Apply(sizes);
+BENCHMARK(BM_AddMany)->Arg(300000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteMany)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindEmptyPair)->Apply(sizes);
 BENCHMARK(BM_FindEmptyPairMemmem)->Apply(sizes);
 BENCHMARK(BM_FindWord)->Apply(sizes);

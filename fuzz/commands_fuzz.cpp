@@ -1,6 +1,7 @@
-// Arbitrary file bytes and an arbitrary word of A to Z: adding puts the word in exactly one more
-// slot, one that a draw reaches, and changes nothing else; deleting empties exactly one slot or
-// changes nothing.
+// Arbitrary file bytes and an arbitrary word of A to Z. Adding refuses exactly a word that a draw
+// reaches, and otherwise puts it in exactly one more slot, one that a draw reaches, and changes
+// nothing else (or says the list is full); deleting empties every slot of every marked line that
+// holds the word, and nothing else, or says it is unknown when none did.
 #include "fuzz_support.h"
 #include "wordlist/add_word.h"
 #include "wordlist/delete_word.h"
@@ -91,19 +92,72 @@ std::optional<std::size_t> slotStart(const std::string& line, std::size_t k)
     return comma + 1;
 }
 
-// The lines that a rewrite keeps of these bytes: leading empty lines vanish, and so does a
-// byte-order mark that this brings to the start, where every reader skips it (again and again,
-// for marks and empty lines in turn).
+// The lines that a rewrite keeps of these bytes: the list starts after the byte-order marks and
+// line ends at its top.
 std::vector<std::string> keptLines(std::string_view bytes)
 {
-    auto lines = splitLines(bytes);
     for (;;) {
-        lines.erase(lines.begin(), std::find_if(lines.begin(), lines.end(),
-                                                [](const std::string& l) { return !l.empty(); }));
-        if (lines.empty() || !lines.front().starts_with("\xEF\xBB\xBF"))
-            return lines;
-        lines.front().erase(0, 3);
+        if (bytes.starts_with("\xEF\xBB\xBF"))
+            bytes.remove_prefix(3);
+        else if (!bytes.empty() && (bytes[0] == '\r' || bytes[0] == '\n'))
+            bytes.remove_prefix(1);
+        else
+            return splitLines(bytes);
     }
+}
+
+// The slots of a line (0 to 9) that numbers of the line's own marker reach: the first line
+// whose marker is " <10d>", d from 1 to (slotCount + 9) / 10, for the numbers of its decade up
+// to slotCount + 9.
+std::vector<bool> ownReach(const std::vector<std::string>& lines, std::size_t i,
+                           std::int64_t slotCount)
+{
+    std::vector<bool> slots(10, false);
+    const auto comma = lines[i].find(',');
+    if (!marked(lines[i]) || comma == std::string::npos)
+        return slots;
+    const std::string marker = lines[i].substr(0, comma);
+    for (std::int64_t number = 10; number <= slotCount + 9; ++number) {
+        if (marker != " " + std::to_string(number / 10 * 10))
+            continue;
+        bool first = true;
+        for (std::size_t j = 0; j < i; ++j)
+            first = first && lines[j].substr(0, lines[j].find(',')) != marker;
+        if (first && lines[i].find(',') != std::string::npos)
+            slots[static_cast<std::size_t>(number % 10 == 0 ? 9 : number % 10 - 1)] = true;
+    }
+    return slots;
+}
+
+// True when a draw number reaches a slot of the lines that holds the word.
+bool reachedByADraw(const std::vector<std::string>& lines, std::string_view word)
+{
+    const auto reach = reachByNumbers(lines);
+    const auto reachable = reachableSlots(joinLines(lines));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (std::size_t k = 0; k < 10; ++k) {
+            const bool byNumbers =
+                reach ? bool(reach->slots[i][k]) : i < reachable.size() && reachable[i][k];
+            if (byNumbers && slotOf(lines[i], int(k) + 1) == word)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The largest marker number (read up to its comma, at most INT32_MAX).
+std::int64_t largestMarker(const std::vector<std::string>& lines)
+{
+    std::int64_t largest = 0;
+    for (const auto& line : lines) {
+        if (!marked(line) || line.find(',') == line.npos)
+            continue;
+        std::int64_t number = 0;
+        for (std::size_t i = 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+            number = std::min<std::int64_t>(number * 10 + (line[i] - '0'), INT32_MAX);
+        largest = std::max(largest, number);
+    }
+    return largest;
 }
 
 bool onlyFileCharacters(std::string_view text)
@@ -134,43 +188,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NullDisplay display;
     display.answer = word;
 
-    // Adding: the word goes into the first empty slot that a draw reaches, in file order, or on
-    // a new block line at the end; every other line stays as it was.
+    // Adding: refused when a draw reaches the word; else into the first empty slot that numbers
+    // of its line's own marker reach, in file order, or on a new block line at the end, numbered
+    // the next multiple of ten above every marker, unless that passes 2147483640.
     auto lines = keptLines(bytes);
     const auto reach = reachByNumbers(lines);
     const std::size_t held = slotsHolding(lines, word);
+    const bool listed = reachedByADraw(lines, word);
     const CommandOutcome added = addWord(dictionary, display);
     const std::string afterAdd = fuzz::readBytes(file);
     if (added == CommandOutcome::Refused) {
-        ZORVA_CHECK(held > 0);
+        ZORVA_CHECK(listed || largestMarker(lines) / 10 * 10 + 10 > 2147483640);
         ZORVA_CHECK(afterAdd == bytes);
     } else {
+        ZORVA_CHECK(!listed);
         ZORVA_CHECK(added == CommandOutcome::Changed);
         bool placed = false;
         if (reach) {
             for (std::size_t i = 0; i < lines.size() && !placed; ++i) {
+                const auto own = ownReach(lines, i, reach->slotCount);
                 for (std::size_t k = 0; k < 10 && !placed; ++k) {
                     const auto start = slotStart(lines[i], k);
-                    if (reach->slots[i][k] && start && lines[i][*start] == ',') {
+                    if (own[k] && start && lines[i][*start] == ',') {
                         lines[i].insert(*start, word);
                         placed = true;
                     }
                 }
             }
         } else {
-            // A slot count too large to enumerate: the first empty reachable slot by the list's
-            // own reckoning.
-            const auto reachable = reachableSlots(joinLines(lines));
-            for (std::size_t i = 0; i < lines.size() && !placed; ++i) {
-                for (std::size_t k = 0; k < 10 && !placed; ++k) {
-                    const auto start = slotStart(lines[i], k);
-                    if (i < reachable.size() && reachable[i][k] && start &&
-                        lines[i][*start] == ',') {
-                        lines[i].insert(*start, word);
-                        placed = true;
-                    }
-                }
-            }
+            // A slot count too large to enumerate: no line's own marker reaches beyond the
+            // list's own reckoning; the place is checked by the reach below.
+            const auto addedLines = keptLines(afterAdd);
+            placed = addedLines.size() == lines.size();
+            if (placed)
+                lines = addedLines;
         }
         if (!placed) {
             const auto addedLines = splitLines(afterAdd);
@@ -183,55 +234,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string_view digits(block.data() + 1, block.size() - 1 - tail.size());
             ZORVA_CHECK(std::all_of(digits.begin(), digits.end(),
                                     [](char c) { return c >= '0' && c <= '9'; }));
-            // Ten more than the largest marker number (read up to its comma, at most INT32_MAX).
-            std::int64_t largest = 0;
-            for (const auto& line : lines) {
-                if (!marked(line) || line.find(',') == line.npos)
-                    continue;
-                std::int64_t number = 0;
-                for (std::size_t i = 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
-                    number = std::min<std::int64_t>(number * 10 + (line[i] - '0'), INT32_MAX);
-                largest = std::max(largest, number);
-            }
-            ZORVA_CHECK(digits == std::to_string(largest + 10));
+            // The next multiple of ten above the largest marker number (read up to its comma, at
+            // most INT32_MAX).
+            const std::int64_t largest = largestMarker(lines);
+            ZORVA_CHECK(digits == std::to_string(largest / 10 * 10 + 10));
+            ZORVA_CHECK(largest / 10 * 10 + 10 <= 2147483640);
             lines.push_back(block);
         }
         ZORVA_CHECK(afterAdd == joinLines(lines) + "\r\n");
         ZORVA_CHECK(slotsHolding(splitLines(afterAdd), word) == held + 1);
-        // Some draw number reaches the word.
-        const auto after = splitLines(afterAdd);
-        const auto afterReach = reachByNumbers(after);
-        const auto reachable = reachableSlots(joinedText(afterAdd));
-        bool reached = false;
-        for (std::size_t i = 0; i < after.size(); ++i) {
-            for (std::size_t k = 0; k < 10; ++k) {
-                // The joined text ends at its last line end: an empty last line has no entry.
-                const bool byNumbers = afterReach ? bool(afterReach->slots[i][k])
-                                                  : i < reachable.size() && reachable[i][k];
-                reached = reached || (byNumbers && slotOf(after[i], int(k) + 1) == word);
-            }
-        }
-        ZORVA_CHECK(reached);
+        // A draw reaches the word.
+        ZORVA_CHECK(reachedByADraw(keptLines(afterAdd), word));
     }
 
-    // Deleting: the first slot holding the word is emptied, nothing else changes.
+    // Deleting: every slot of every marked line that holds the word is emptied, nothing else.
     lines = keptLines(afterAdd);
     const CommandOutcome deleted = deleteWord(dictionary, display);
     const std::string afterDelete = fuzz::readBytes(file);
+    std::size_t emptied = 0;
+    for (auto& line : lines) {
+        if (!marked(line))
+            continue;
+        std::size_t comma = line.find(',');
+        while (comma != std::string::npos) {
+            const std::size_t next = line.find(',', comma + 1);
+            if (next == std::string::npos)
+                break;
+            if (std::string_view(line).substr(comma + 1, next - comma - 1) == word) {
+                line.erase(comma + 1, word.size());
+                ++emptied;
+                comma += 1;
+            } else {
+                comma = next;
+            }
+        }
+    }
     if (deleted == CommandOutcome::Refused) {
-        ZORVA_CHECK(slotsHolding(lines, word) == 0);
+        ZORVA_CHECK(emptied == 0);
         ZORVA_CHECK(afterDelete == afterAdd);
     } else {
         ZORVA_CHECK(deleted == CommandOutcome::Changed);
-        const std::string key = "," + word + ",";
-        const auto holding = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
-            return l.find(key) != l.npos;
-        });
-        ZORVA_CHECK(holding != lines.end());
-        holding->erase(holding->find(key) + 1, word.size());
+        ZORVA_CHECK(emptied > 0);
         ZORVA_CHECK(afterDelete == joinLines(lines) + "\r\n");
-        ZORVA_CHECK(slotsHolding(splitLines(afterDelete), word) + 1 ==
-                    slotsHolding(splitLines(afterAdd), word));
     }
     return 0;
 }

@@ -1,9 +1,12 @@
 // Arbitrary file bytes: the slot count read from the end agrees with a whole reading, and a draw
-// gives a non-blank slot of the file, or says there is none only when no number reaches one.
+// gives a word of the list (one that --list prints), or says there is none exactly when --check
+// counts none.
+#include "cli/list_check.h"
 #include "fuzz_support.h"
 #include "game/new_game.h"
 
 #include <cstdint>
+#include <set>
 
 namespace {
 
@@ -33,22 +36,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto lines = splitLines(bytes);
     const std::int32_t slotCount = dictionary.slotCount();
-    // The number of the last line that starts with a space and a digit.
-    std::int32_t lastMarked = 0;
-    for (const auto& line : lines) {
-        if (line.size() >= 2 && line[0] == ' ' && line[1] >= '0' && line[1] <= '9')
-            lastMarked =
-                leadingNumber(line.substr(0, line.find(',') == line.npos ? 0 : line.find(',')));
-    }
-    ZORVA_CHECK(slotCount == lastMarked);
+    // The slot count of the whole text, as every other reader reads it.
+    const auto text = dictionary.readText();
+    ZORVA_CHECK(text);
+    ZORVA_CHECK(slotCount == slotCountOf(*text));
+    std::set<std::string, std::less<>> listed;
+    forEachListedWord(*text, [&](std::string_view word) { listed.emplace(word); });
+    const std::size_t counted = cli::checkList(*text).drawable;
+    ZORVA_CHECK(counted == listed.size());
 
     NullDisplay display;
     GameState game;
     FixedRandom random(size);
     const NewGameOutcome outcome = newGame(game, display, dictionary, slotCount, random);
     ZORVA_CHECK(outcome != NewGameOutcome::Unreadable);
-    ZORVA_CHECK(dictionary.readPasses() <= 2);
+    ZORVA_CHECK(dictionary.readPasses() <= 3);
+    ZORVA_CHECK((outcome == NewGameOutcome::Started) == (counted > 0));
     if (outcome == NewGameOutcome::Started) {
+        ZORVA_CHECK(listed.count(game.secretWord) == 1);
         ZORVA_CHECK(!isBlank(game.secretWord));
         ZORVA_CHECK(display.word == game.secretWord);
         bool inFile = false;

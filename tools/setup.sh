@@ -6,7 +6,7 @@ set -euo pipefail
 zorva_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libabsl-dev
   xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
   desktop-file-utils appstream dpkg-dev file groff-base lintian devscripts
   at-spi2-core dbus-x11 python3-pyatspi

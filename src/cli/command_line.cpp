@@ -7,13 +7,15 @@
 #include "version.h"
 #include "wordlist/add_words.h"
 #include "wordlist/delete_word.h"
-#include "wordlist/word_table.h"
 
+#include <absl/container/flat_hash_set.h>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <iostream>
 #include <iterator>
+#include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zorva::cli {
@@ -35,25 +37,6 @@ std::optional<std::string> asDialogWord(std::string_view text)
             return std::nullopt;
     }
     return word;
-}
-
-// Text that came from outside, shown on a terminal: control characters are written as \xNN, so
-// that a file cannot move the cursor or retitle the window.
-std::string shown(std::string_view text)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string safe;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            safe += "\\x";
-            safe += kHex[byte >> 4];
-            safe += kHex[byte & 0xF];
-        } else {
-            safe += c;
-        }
-    }
-    return safe;
 }
 
 // The first list of a brand-new file: one block line, all its slots empty.
@@ -81,8 +64,8 @@ std::optional<std::string> readList(const Dictionary& dictionary,
 {
     auto text = (dictionary.*read)();
     if (!text)
-        err << "zorva: " << oneLine(messages::unreadable(dictionary.location().read.string()))
-            << '\n';
+        err << "zorva: "
+            << shown(oneLine(messages::unreadable(dictionary.location().read.string()))) << '\n';
     return text;
 }
 
@@ -91,14 +74,12 @@ int listWords(const Dictionary& dictionary, std::ostream& out, std::ostream& err
     const auto text = readList(dictionary, &Dictionary::readText, err);
     if (!text)
         return kFailure;
-    LineReader reader(*text);
-    while (const auto line = reader.next()) {
-        for (int k = 1; k <= kSlotsPerLine; ++k) {
-            const std::string_view slot = slotOf(line->text, k);
-            if (!isBlank(slot))
-                out << slot << '\n';
-        }
-    }
+    // The words a draw reaches, each once, in file order.
+    absl::flat_hash_set<std::string_view> seen;
+    forEachListedWord(*text, [&](std::string_view word) {
+        if (seen.insert(word).second)
+            out << shown(word) << '\n';
+    });
     return kSuccess;
 }
 
@@ -107,123 +88,191 @@ int checkWords(const Dictionary& dictionary, std::ostream& out, std::ostream& er
     const auto bytes = readList(dictionary, &Dictionary::readBytes, err);
     if (!bytes)
         return kFailure;
-    // The commands work on the joined text, which drops the empty lines at the top of the file;
-    // the report counts them back, so that its numbers are the editor's.
-    const auto lines = splitLines(*bytes);
-    const auto firstWithText = std::find_if(lines.begin(), lines.end(),
-                                            [](const std::string& line) { return !line.empty(); });
-    const auto dropped = static_cast<std::size_t>(firstWithText - lines.begin());
-    const CheckReport report = checkList(joinedText(*bytes), dropped + 1);
-    for (const auto& problem : report.problems)
-        out << problem << '\n';
-    out << drawableLine(report.drawable) << '\n';
-    return report.problems.empty() && report.drawable > 0 ? kSuccess : kSomethingRefused;
+    // The list starts where every reader starts it; the report counts the lines before it, so
+    // that its numbers are the editor's.
+    const std::string_view text = std::string_view(*bytes).substr(listStart(*bytes));
+    std::size_t problems = 0;
+    const std::size_t drawable =
+        checkList(text, linesBeforeList(*bytes) + 1, [&](const std::string& problem) {
+            out << shown(problem) << '\n';
+            ++problems;
+        });
+    out << drawableLine(drawable) << '\n';
+    return problems == 0 && drawable > 0 ? kSuccess : kSomethingRefused;
 }
 
 int changeWords(const Options& options, const Dictionary& dictionary, std::ostream& err)
 {
-    std::vector<std::string> words;
+    WordBatch words;
     bool skipped = false;
     for (const auto& text : options.words) {
         if (auto word = asDialogWord(text)) {
-            words.push_back(std::move(*word));
+            words.push(*word);
         } else {
             err << "zorva: Mot : " << shown(text)
                 << " refusé : seules les lettres a à z sont acceptées, 15 au plus.\n";
             skipped = true;
         }
     }
-    TerminalDisplay display(err, words);
+    TerminalDisplay display(err, {});
     if (options.action == Action::Delete) {
         if (!words.empty())
-            deleteWords(dictionary, display, words.size());
+            deleteWords(dictionary, display, words);
     } else if (!words.empty()) {
-        addWords(dictionary, display, words.size(), kNewList);
+        addWords(dictionary, display, words, kNewList);
     } else {
         createIfMissing(dictionary, display);
     }
     return statusOf(display, skipped);
 }
 
-// A plain list of words is small: what goes beyond this is no such list (a device that never
-// ends, a file given by mistake), and it is refused rather than read until memory runs out.
-constexpr std::size_t kMaxImportBytes = 64 * 1024 * 1024;
+// What goes beyond this is no plain list of words (a device that never ends, a file given by
+// mistake): it is refused rather than read for ever.
+constexpr std::size_t kMaxImportBytes = std::size_t{1} << 30;
+// A line longer than this holds no word of fifteen letters, whatever its spaces and accents: it
+// is refused without being kept whole.
+constexpr std::size_t kMaxLineBytes = 4096;
 
-std::optional<std::string> readAll(int fd)
-{
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > kMaxImportBytes)
-            return std::nullopt;
-        if (n == 0)
-            return bytes;
-        bytes.append(buffer, static_cast<std::size_t>(n));
+// The bytes of the words to import, a piece at a time: from a file, or from standard input for
+// "-" (a test hands in a stream of its own in place of the process's standard input).
+class ImportInput {
+public:
+    ImportInput(const std::string& name, std::istream& in)
+        : m_in(name == "-" && &in != &std::cin ? &in : nullptr)
+    {
+        if (m_in)
+            return;
+        m_fd = name == "-" ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        m_own = name != "-";
     }
-}
+    ImportInput(const ImportInput&) = delete;
+    ImportInput& operator=(const ImportInput&) = delete;
+    ~ImportInput()
+    {
+        if (m_own && m_fd >= 0)
+            ::close(m_fd);
+    }
 
-// The words to import: from a file, or from standard input for "-" (a test hands in a stream
-// of its own in place of the process's standard input).
-std::optional<std::string> readImportFile(const std::string& name, std::istream& in)
-{
-    if (name == "-") {
-        if (&in == &std::cin)
-            return readAll(STDIN_FILENO);
-        std::string bytes(std::istreambuf_iterator<char>(in), {});
-        if (in.bad() || bytes.size() > kMaxImportBytes)
-            return std::nullopt;
-        return bytes;
+    /// The size of a regular file read, else 0: a hint of how many words are coming.
+    std::size_t sizeHint() const
+    {
+        struct stat info {};
+        if (m_in || m_fd < 0 || ::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))
+            return 0;
+        return static_cast<std::size_t>(info.st_size);
     }
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    auto bytes = readAll(fd);
-    ::close(fd);
-    return bytes;
+
+    /// Up to size bytes into buffer: how many (0 at the end), or nothing on a read error.
+    std::optional<std::size_t> read(char* buffer, std::size_t size)
+    {
+        if (m_in) {
+            m_in->read(buffer, static_cast<std::streamsize>(size));
+            if (m_in->bad())
+                return std::nullopt;
+            return static_cast<std::size_t>(m_in->gcount());
+        }
+        for (;;) {
+            const ssize_t n = m_fd < 0 ? -1 : ::read(m_fd, buffer, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return std::nullopt;
+            return static_cast<std::size_t>(n);
+        }
+    }
+
+private:
+    std::istream* m_in;
+    int m_fd = -1;
+    bool m_own = false;
+};
+
+// Hands each line of the input to visit, as the list's reader splits lines (CR LF, LF or CR),
+// after a byte-order mark at the start; a line longer than kMaxLineBytes comes cut to that
+// length, with cut set. Only the unfinished last line is kept between reads. False when the
+// input cannot be read or is too long.
+bool forEachInputLine(ImportInput& input,
+                      const std::function<void(std::string_view line, bool cut)>& visit)
+{
+    std::string data;      // the unfinished line (kMaxLineBytes + 1 bytes of it at most), then the
+                           // bytes just read
+    bool markSeen = false; // the byte-order mark has been looked for
+    std::vector<char> buffer(65536);
+    for (std::size_t total = 0;;) {
+        const auto n = input.read(buffer.data(), buffer.size());
+        if (!n || (total += *n) > kMaxImportBytes)
+            return false;
+        const bool end = *n == 0;
+        data.append(buffer.data(), *n);
+        if (!markSeen) {
+            if (data.size() < 3 && !end)
+                continue;
+            data.erase(0, data.size() - withoutByteOrderMark(data).size());
+            markSeen = true;
+        }
+        // Lines up to the last line end; a CR at the very end may be half of a CR LF and waits.
+        std::size_t complete = data.size();
+        if (!end) {
+            const std::size_t searched = data.ends_with('\r') ? data.size() - 1 : data.size();
+            const std::size_t last =
+                std::string_view(data).substr(0, searched).find_last_of("\r\n");
+            complete = last == std::string_view::npos ? 0 : last + 1;
+        }
+        LineReader reader(std::string_view(data).substr(0, complete));
+        while (const auto line = reader.next()) {
+            visit(line->text.substr(0, kMaxLineBytes), line->text.size() > kMaxLineBytes);
+        }
+        data.erase(0, complete);
+        if (end)
+            return true;
+        if (data.size() > kMaxLineBytes + 1) {
+            const bool halfCrLf = data.back() == '\r';
+            data.resize(kMaxLineBytes + 1);
+            if (halfCrLf)
+                data += '\r';
+        }
+    }
 }
 
 int importWords(const Options& options, const Dictionary& dictionary, std::istream& in,
                 std::ostream& err)
 {
-    const auto bytes = readImportFile(options.importFile, in);
-    if (!bytes) {
+    ImportInput input(options.importFile, in);
+    WordBatch words;
+    // Most lines of a word list are a word and a line end of about eight bytes or more.
+    words.reserve(std::min<std::size_t>(input.sizeHint(), kMaxImportBytes) / 8);
+    std::vector<std::uint32_t> lineOf; // the line of each word kept, for a repeated one
+    bool skipped = false;
+    std::size_t number = 0;
+    const bool read = forEachInputLine(input, [&](std::string_view text, bool cut) {
+        ++number;
+        ImportedLine line = cut ? ImportedLine{ImportedLine::Kind::Refused,
+                                               std::string(text),
+                                               {},
+                                               "plus de 15 lettres"}
+                                : importLine(text);
+        if (line.kind == ImportedLine::Kind::Blank)
+            return;
+        if (line.kind == ImportedLine::Kind::Word) {
+            const auto first = words.pushNew(line.word);
+            if (!first) {
+                lineOf.push_back(static_cast<std::uint32_t>(number));
+                return;
+            }
+            line.reason = "déjà à la ligne " + std::to_string(lineOf[*first]);
+        }
+        err << "zorva: ligne " << number << " : " << shown(line.text) << (cut ? "..." : "")
+            << " ignoré (" << line.reason << ")\n";
+        skipped = true;
+    });
+    if (!read) {
         err << "zorva: Impossible de lire le fichier : " << shown(options.importFile) << '\n';
         return kFailure;
     }
-    const auto lines = linesOf(*bytes);
-    std::vector<ImportedLine> imported;
-    imported.reserve(lines.size());
-    for (const auto line : lines)
-        imported.push_back(importLine(line));
-
-    // The words stay where they are while their first lines are looked up by view.
-    std::vector<std::string> words;
-    words.reserve(imported.size());
-    WordTable firstLine(imported.size());
-    bool skipped = false;
-    for (std::size_t i = 0; i < imported.size(); ++i) {
-        ImportedLine& line = imported[i];
-        const std::size_t number = i + 1;
-        if (line.kind == ImportedLine::Kind::Blank)
-            continue;
-        if (line.kind == ImportedLine::Kind::Word) {
-            const std::size_t first = firstLine.insert(line.word, number);
-            if (first == number) {
-                words.push_back(line.word);
-                continue;
-            }
-            line.reason = "déjà à la ligne " + std::to_string(first);
-        }
-        err << "zorva: ligne " << number << " : " << shown(line.text) << " ignoré (" << line.reason
-            << ")\n";
-        skipped = true;
-    }
-    TerminalDisplay display(err, words);
+    lineOf = {};
+    TerminalDisplay display(err, {});
     if (!words.empty())
-        addWords(dictionary, display, words.size(), kNewList);
+        addWords(dictionary, display, words, kNewList);
     else
         createIfMissing(dictionary, display);
     return statusOf(display, skipped);
@@ -259,7 +308,14 @@ int act(const Options& options, const Dictionary& dictionary, std::istream& in, 
 int runAction(const Options& options, const Dictionary& dictionary, std::istream& in,
               std::ostream& out, std::ostream& err)
 {
-    int status = act(options, dictionary, in, out, err);
+    int status = kFailure;
+    try {
+        status = act(options, dictionary, in, out, err);
+    } catch (const std::bad_alloc&) {
+        // Whatever was being built is gone; the list was not written.
+        err << "zorva: Mémoire insuffisante : la liste est restée telle qu'elle était.\n";
+        return kFailure;
+    }
     // Words printed to a full disk or a closed pipe are not a success.
     if (!out.flush()) {
         err << "zorva: Impossible d'écrire sur la sortie standard\n";
@@ -273,7 +329,7 @@ Dispatch runCommandLine(int argc, char* argv[], const std::function<Dictionary()
 {
     const ParsedOptions parsed = parseOptions(argc, argv);
     if (!parsed.options) {
-        err << "zorva: " << parsed.error << '\n' << usage();
+        err << "zorva: " << shown(parsed.error) << '\n' << usage();
         return {kFailure, std::nullopt};
     }
     const Options& options = *parsed.options;

@@ -2,20 +2,26 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zorva::cli {
 
-struct CheckReport {
-    std::vector<std::string> problems; ///< "ligne N : ...", in file order
-    std::size_t drawable = 0;          ///< different words in slots that some draw reaches
-};
+/// Checks a list (its joined text, or its bytes from where the list starts), telling each
+/// problem ("ligne N : ...", in file order) as it is found; returns how many different words a
+/// draw reaches (the words of the list). firstLine is the number, in the file, of the text's
+/// first line.
+std::size_t checkList(std::string_view text, std::size_t firstLine,
+                      const std::function<void(const std::string& problem)>& tell);
 
-/// Checks the joined text of a list (lines separated by CR LF). firstLine is the number, in the
-/// file, of the text's first line.
-CheckReport checkList(std::string_view joinedText, std::size_t firstLine = 1);
+/// The same, with the problems gathered.
+struct CheckReport {
+    std::vector<std::string> problems;
+    std::size_t drawable = 0;
+};
+CheckReport checkList(std::string_view text, std::size_t firstLine = 1);
 
 /// The closing line of a check: how many words can be drawn.
 std::string drawableLine(std::size_t drawable);

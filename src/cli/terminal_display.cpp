@@ -1,5 +1,7 @@
 #include "cli/terminal_display.h"
 
+#include "game/characters.h"
+
 namespace zorva::cli {
 
 std::string oneLine(std::string_view text)
@@ -19,6 +21,30 @@ std::string oneLine(std::string_view text)
     return line;
 }
 
+std::string shown(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string safe;
+    safe.reserve(text.size());
+    for (const std::string_view character : charactersOf(text)) {
+        const auto first = static_cast<unsigned char>(character[0]);
+        const bool control = character.size() == 1
+                                 ? first < 0x20 || first >= 0x7F // C0, DEL, or not UTF-8
+                                 : first == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0;
+        if (!control) {
+            safe += character;
+            continue;
+        }
+        for (const char c : character) {
+            const auto byte = static_cast<unsigned char>(c);
+            safe += "\\x";
+            safe += kHex[byte >> 4];
+            safe += kHex[byte & 0xF];
+        }
+    }
+    return safe;
+}
+
 TerminalDisplay::TerminalDisplay(std::ostream& err, std::vector<std::string> words)
     : m_err(err), m_words(words.begin(), words.end())
 {
@@ -27,7 +53,7 @@ TerminalDisplay::TerminalDisplay(std::ostream& err, std::vector<std::string> wor
 void TerminalDisplay::showMessage(std::string_view, std::string_view text, MessageIcon icon)
 {
     ++(icon == MessageIcon::Critical ? m_failures : m_refusals);
-    m_err << "zorva: " << oneLine(text) << '\n';
+    m_err << "zorva: " << shown(oneLine(text)) << '\n';
 }
 
 std::string TerminalDisplay::askWord(std::string_view)

@@ -14,6 +14,11 @@ namespace zorva::cli {
 /// A box's text on one line: each run of line breaks becomes one space, trailing ones go.
 std::string oneLine(std::string_view text);
 
+/// Text that came from outside (a word, a line, a path), as it can be shown on a terminal:
+/// control characters (C0, DEL and the C1 controls U+0080 to U+009F) and bytes that are not
+/// UTF-8 are written as \xNN, so that no file can move the cursor or retitle the window.
+std::string shown(std::string_view text);
+
 class TerminalDisplay final : public NullDisplay {
 public:
     /// Boxes go to err; the dialog answers with each of words in turn, then with nothing.

@@ -17,8 +17,9 @@ struct ImportedLine {
     std::string reason; ///< Refused: why, in French
 };
 
-/// Trims the line (spaces, tabs, no-break spaces), folds French accents and ligatures to A to Z and lower case to capitals, and
-/// refuses what then holds anything but letters or more than 15 of them.
+/// Trims the line (spaces, tabs, no-break spaces), folds French accents and ligatures to A to Z and
+/// lower case to capitals, and refuses what then holds anything but letters or more than 15 of
+/// them.
 ImportedLine importLine(std::string_view line);
 
 /// The lines of a file: a byte-order mark at the start is skipped; CR LF, LF or CR end a line,

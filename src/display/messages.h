@@ -25,6 +25,9 @@ inline constexpr std::string_view kAddRefusal = "Ce mot existe déjà.";
 inline constexpr std::string_view kDeleteCaption = "Suppression";
 inline constexpr std::string_view kDeleteRefusalTitle = "HEM, HEM...";
 inline constexpr std::string_view kDeleteRefusal = "Ce mot est inconnu !";
+// An add that would need a block line past the largest marker a slot count can hold.
+inline constexpr std::string_view kListFull =
+    "La liste est pleine : une nouvelle ligne dépasserait le repère 2147483640.";
 
 inline constexpr std::string_view kNoWord = "Le dictionnaire ne contient aucun mot.\n";
 

@@ -20,18 +20,17 @@ std::string_view slotReachedBy(std::string_view text, std::int64_t number)
 std::optional<std::string_view> drawAmongFilled(std::string_view text, std::int32_t slotCount,
                                                 RandomSource& random)
 {
-    const DrawReach reach = drawReach(text, slotCount);
+    const DrawReach reach(text, slotCount);
     const auto forEachFilled = [&](const auto& visit) {
         LineReader reader(text);
-        for (std::size_t index = 0; const auto line = reader.next(); ++index) {
-            if (reach.byOwnMarker[index].none() && reach.lastMarkedLine != index)
+        while (const auto line = reader.next()) {
+            if (reach.reached(line->start).none())
                 continue;
-            for (int k = 0; k < kSlotsPerLine; ++k) {
-                const std::uint64_t weight = reach.numbersReaching(index, k);
-                if (weight == 0)
-                    continue;
-                const std::string_view slot = slotOf(line->text, k + 1);
-                if (!isBlank(slot) && !visit(slot, weight))
+            SlotReader slots(line->text);
+            for (auto slot = slots.next(); slot && slot->number <= kSlotsPerLine;
+                 slot = slots.next()) {
+                const std::uint64_t weight = reach.numbersReaching(line->start, slot->number - 1);
+                if (weight > 0 && !isBlank(slot->text) && !visit(slot->text, weight))
                     return;
             }
         }
@@ -56,6 +55,11 @@ std::optional<std::string_view> drawAmongFilled(std::string_view text, std::int3
     return word;
 }
 
+std::string_view listOf(std::string_view bytes)
+{
+    return bytes.substr(listStart(bytes));
+}
+
 void startWith(GameState& game, DisplayOperations& display, std::string word)
 {
     game.secretWord = std::move(word);
@@ -72,10 +76,10 @@ void startWith(GameState& game, DisplayOperations& display, std::string word)
 
 std::optional<std::string> slotAt(const Dictionary& dictionary, std::int64_t slotNumber)
 {
-    const auto text = dictionary.readText();
-    if (!text)
+    const auto bytes = dictionary.readBytes();
+    if (!bytes)
         return std::nullopt;
-    return std::string(slotReachedBy(*text, slotNumber));
+    return std::string(slotReachedBy(listOf(*bytes), slotNumber));
 }
 
 NewGameOutcome newGame(GameState& game, DisplayOperations& display, const Dictionary& dictionary,
@@ -86,8 +90,10 @@ NewGameOutcome newGame(GameState& game, DisplayOperations& display, const Dictio
         display.setStrokeColour(k, kErased);
     display.setHeadColour(kErased);
 
-    const auto text = dictionary.readText();
-    if (!text) {
+    // The file's bytes as they stand, from where the list starts: every reader of the list reads
+    // the same lines in them as in the joined text, without the pass that joins it.
+    const auto bytes = dictionary.readBytes();
+    if (!bytes) {
         display.showMessage(messages::kGameTitle,
                             messages::unreadable(dictionary.location().read.string()),
                             MessageIcon::Critical);
@@ -96,13 +102,13 @@ NewGameOutcome newGame(GameState& game, DisplayOperations& display, const Dictio
     if (slotCount > 0) {
         const auto number =
             10 + static_cast<std::int64_t>(random.below(static_cast<std::uint64_t>(slotCount)));
-        const std::string_view word = slotReachedBy(*text, number);
+        const std::string_view word = slotReachedBy(listOf(*bytes), number);
         if (!isBlank(word)) {
             startWith(game, display, std::string(word));
             return NewGameOutcome::Started;
         }
     }
-    const auto word = drawAmongFilled(*text, slotCount, random);
+    const auto word = drawAmongFilled(listOf(*bytes), slotCount, random);
     if (!word) {
         display.showMessage(messages::kGameTitle, messages::kNoWord, MessageIcon::Critical);
         return NewGameOutcome::NoWord;

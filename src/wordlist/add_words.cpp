@@ -2,146 +2,203 @@
 
 #include "display/messages.h"
 #include "wordlist/add_word.h"
-#include "wordlist/dictionary.h"
-#include "wordlist/word_table.h"
-
 
 namespace zorva {
 namespace {
 
-// Every text that stands between two commas of one line: what the duplicate test finds. The
-// views point into the text, which must outlive the set.
-WordTable wordsIn(std::string_view text, std::size_t room)
-{
-    WordTable words(text.size() / 12 + room);
-    LineReader reader(text);
-    while (const auto line = reader.next()) {
-        const std::string_view fields = line->text;
-        for (auto comma = fields.find(','); comma != std::string_view::npos;) {
-            const auto next = fields.find(',', comma + 1);
-            if (next == std::string_view::npos)
-                break;
-            words.insert(fields.substr(comma + 1, next - comma - 1), 0);
-            comma = next;
+// The words of one command in turn, each decided as adding them one by one decides: a word
+// already taken by this command, or in the list, is refused; once no room is left, none is.
+class Turns {
+public:
+    explicit Turns(const WordBatch& words)
+        : m_words(words), m_fates(words.size(), WordFate::Refused), m_listed(words.size()),
+          m_state(words.size(), State::Open)
+    {
+    }
+
+    /// Marks the given words that the text lists (the list as it stands now); true when a new
+    /// block line would change the reach of no line of it (see DrawReach::settled).
+    bool markListed(std::string_view text)
+    {
+        m_listed.assign(m_words.size(), false);
+        const DrawReach reach(text);
+        forEachListedWord(text, reach, [this](std::string_view word) {
+            if (const auto first = m_words.find(word))
+                m_listed[*first] = true;
+        });
+        return reach.settled();
+    }
+
+    /// The next word that needs a place (it is then taken), deciding the refused ones on the way.
+    std::optional<std::size_t> next()
+    {
+        while (m_next < m_words.size()) {
+            const std::size_t i = m_next++;
+            const std::size_t first = m_words.firstOf(i);
+            if (m_state[first] == State::NoRoom) {
+                m_fates[i] = WordFate::NoRoom;
+            } else if (m_state[first] == State::Taken || m_listed[first]) {
+                m_fates[i] = WordFate::Refused;
+            } else {
+                m_state[first] = State::Taken;
+                m_fates[i] = WordFate::Taken;
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+
+    /// The word given last by next() finds no room, nor does any after it.
+    void noRoomFrom(std::size_t i)
+    {
+        m_state[m_words.firstOf(i)] = State::NoRoom;
+        m_fates[i] = WordFate::NoRoom;
+        while (m_next < m_words.size()) {
+            const std::size_t j = m_next++;
+            const std::size_t first = m_words.firstOf(j);
+            const bool refused = m_state[first] == State::Taken || m_listed[first];
+            m_fates[j] = refused ? WordFate::Refused : WordFate::NoRoom;
+            if (!refused)
+                m_state[first] = State::NoRoom;
         }
     }
-    return words;
-}
 
-// Puts the next words into the empty slots that a draw reaches, in file order; returns how many
-// it placed. Only lines with an empty pair of commas are looked at closely.
-std::size_t fillReachable(std::string& text, const std::vector<std::string_view>& words,
-                          std::size_t next)
+    std::vector<WordFate> fates() && { return std::move(m_fates); }
+
+private:
+    enum class State : std::uint8_t { Open, Taken, NoRoom };
+    const WordBatch& m_words;
+    std::vector<WordFate> m_fates;
+    std::vector<bool> m_listed;
+    std::vector<State> m_state;
+    std::size_t m_next = 0;
+};
+
+// Puts the next words into the empty slots in reach of their own marker, in file order, while
+// there are words; only lines with an empty pair of commas are looked at closely.
+void fillOwnReach(std::string& text, const WordBatch& words, Turns& turns,
+                  std::optional<std::size_t>& pending)
 {
-    const std::size_t first = next;
-    const auto reachable = reachableSlots(text);
+    if (findEmptyPair(text) == std::string::npos)
+        return;
+    const DrawReach reach(text);
     std::string out;
     std::size_t copied = 0; // the text before this position is in out already
+    bool done = false;
     LineReader reader(text);
-    for (std::size_t index = 0; index < reachable.size() && next < words.size(); ++index) {
-        const auto line = reader.next();
-        auto reached = reachable[index];
-        if (reached.none() || line->text.find(",,") == std::string_view::npos)
+    while (const auto line = reader.next()) {
+        auto open = reach.byOwnMarker(line->start);
+        if (open.none() || findEmptyPair(line->text) == std::string_view::npos)
             continue;
-        for (auto at = takeEmptyReachableSlot(line->text, reached);
-             at != std::string_view::npos && next < words.size();
-             at = takeEmptyReachableSlot(line->text, reached)) {
+        for (auto at = takeEmptySlot(line->text, open); at != std::string_view::npos;
+             at = takeEmptySlot(line->text, open)) {
+            if (!pending)
+                pending = turns.next();
+            if (!pending) {
+                done = true; // nothing more to place: the rest of the text stays as it is
+                break;
+            }
+            if (out.empty())
+                out.reserve(text.size() + kTextRoom);
             out.append(text, copied, line->start + at - copied);
-            out += words[next++];
+            out += words[*pending];
+            pending.reset();
             copied = line->start + at;
         }
+        if (!pending && done)
+            break;
     }
-    if (next == first)
-        return 0;
+    if (copied == 0)
+        return;
     out.append(text, copied);
     text = std::move(out);
-    return next - first;
-}
-
-void appendBlockLine(std::string& text, std::int64_t blockNumber,
-                     const std::vector<std::string_view>& words, std::size_t& next)
-{
-    if (!text.empty())
-        text += "\r\n";
-    text += markerText(blockNumber);
-    text += ',';
-    for (int slot = 0; slot < 10; ++slot) {
-        if (next < words.size())
-            text += words[next++];
-        text += ',';
-    }
 }
 
 } // namespace
 
-WordsAdded withWordsAdded(std::string text, const std::vector<std::string>& words)
+WordsAdded withWordsAdded(std::string text, const WordBatch& words)
 {
     // A few words are added one after the other, each by the rule itself; many, in one pass.
     constexpr std::size_t kOneByOne = 16;
     if (words.size() > kOneByOne)
         return withWordsAddedInOnePass(std::move(text), words);
     WordsAdded result;
-    for (const auto& word : words)
-        result.added.push_back(addWordTo(text, word));
+    for (std::size_t i = 0; i < words.size(); ++i)
+        result.fates.push_back(addWordTo(text, words[i]));
     result.text = std::move(text);
     return result;
 }
 
-WordsAdded withWordsAddedInOnePass(std::string text, const std::vector<std::string>& words)
+WordsAdded withWordsAddedInOnePass(std::string text, const WordBatch& words)
 {
-    WordsAdded result;
-    result.added.reserve(words.size());
-    // Settled before the text changes: the table's views point into it. The text's words carry
-    // 0, each given word its place from 1 on, so a word is new when it keeps its own place.
-    WordTable present = wordsIn(text, words.size());
-    std::vector<std::string_view> taken;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        const bool fresh = present.insert(word, i + 1) == i + 1;
-        result.added.push_back(fresh);
-        if (fresh)
-            taken.emplace_back(word);
-    }
-
-    std::size_t next = fillReachable(text, taken, 0);
-    if (next < taken.size()) {
-        // The first new line raises the slot count, which may bring earlier slots within reach
-        // (a marker beyond the old count): one more pass finds them. Later lines raise it past
-        // markers that are all in reach already, so they only fill themselves.
-        std::int64_t block = nextBlockNumber(text);
-        std::size_t one = next + 1;
-        std::vector<std::string_view> first(taken.begin() + static_cast<std::ptrdiff_t>(next),
-                                            taken.begin() + static_cast<std::ptrdiff_t>(one));
-        std::size_t placed = 0;
-        appendBlockLine(text, block, first, placed);
-        next = one;
-        next += fillReachable(text, taken, next);
-        while (next < taken.size()) {
-            block += 10;
-            appendBlockLine(text, block, taken, next);
+    Turns turns(words);
+    const bool settled = turns.markListed(text);
+    std::optional<std::size_t> pending;
+    fillOwnReach(text, words, turns, pending);
+    if (!pending)
+        pending = turns.next();
+    if (pending) {
+        // The first new line raises the slot count: earlier slots may come within reach of their
+        // own marker, and the numbers of missing markers move to the new line, so the list is
+        // read again for what it holds now. Later lines change the reach of no earlier line.
+        auto block = nextBlockNumber(text);
+        if (!block) {
+            turns.noRoomFrom(*pending);
+            return {std::move(text), std::move(turns).fates()};
+        }
+        if (!settled) {
+            const std::string_view first = words[*pending];
+            appendBlockLine(text, *block, {&first, 1});
+            pending.reset();
+            turns.markListed(text);
+            fillOwnReach(text, words, turns, pending);
+            *block += 10;
+        }
+        // Room for every word left, each line's marker and commas, and the final CR LF: the text
+        // grows once, not by doubling.
+        text.reserve(text.size() + words.bytes() + (words.size() / 10 + 2) * 28 + kTextRoom);
+        for (;;) {
+            if (!pending)
+                pending = turns.next();
+            if (!pending)
+                break;
+            if (*block > kLargestMarker) {
+                turns.noRoomFrom(*pending);
+                break;
+            }
+            std::array<std::string_view, kSlotsPerLine> line{words[*pending]};
+            std::size_t count = 1;
+            pending.reset();
+            for (; count < line.size(); ++count) {
+                const auto next = turns.next();
+                if (!next)
+                    break;
+                line[count] = words[*next];
+            }
+            appendBlockLine(text, *block, {line.data(), count});
+            *block += 10;
         }
     }
-    result.text = std::move(text);
-    return result;
+    return {std::move(text), std::move(turns).fates()};
 }
 
 namespace {
 
-std::vector<bool> addAll(std::string& text, const std::vector<std::string>& words)
+std::vector<WordFate> addAll(std::string& text, const WordBatch& words)
 {
     WordsAdded result = withWordsAdded(std::move(text), words);
     text = std::move(result.text);
-    return std::move(result.added);
+    return std::move(result.fates);
 }
 
 } // namespace
 
-CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display, std::size_t count,
-                        std::optional<std::string_view> initialText)
+CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display,
+                        const WordBatch& words, std::optional<std::string_view> initialText)
 {
     return runWordCommand(
         dictionary, display,
-        {messages::kAddCaption, addAll, messages::kAddRefusalTitle, messages::kAddRefusal}, count,
+        {messages::kAddCaption, addAll, messages::kAddRefusalTitle, messages::kAddRefusal}, words,
         initialText);
 }
 

@@ -1,5 +1,5 @@
-// Adding many words in one rewrite: the same file as adding them one after the other, in one
-// pass over the text instead of one per word.
+// Adding many words in one rewrite: the same file as adding them one after the other, in a few
+// passes over the text whatever the number of words.
 #pragma once
 
 #include "wordlist/word_commands.h"
@@ -12,22 +12,24 @@
 namespace zorva {
 
 struct WordsAdded {
-    std::string text;        ///< the joined text with the words in
-    std::vector<bool> added; ///< for each word: added, or refused as already there
+    std::string text;            ///< the joined text with the words in
+    std::vector<WordFate> fates; ///< for each word: taken, in the list already, or no room
 };
 
-/// The joined text with each word added in turn by the add rule: a word already in a slot (or
-/// given earlier) is refused; the others fill the first empty slots that a draw reaches, in file
-/// order, then new block lines at the end. Words must be capitals A to Z.
-WordsAdded withWordsAdded(std::string text, const std::vector<std::string>& words);
+/// The joined text with each word added in turn by the add rule (see addWordTo): a word in the
+/// list (or given earlier) is refused; the others fill the empty slots in reach of their own
+/// marker, in file order, then new block lines at the end, up to kLargestMarker. Words must be
+/// capitals A to Z.
+WordsAdded withWordsAdded(std::string text, const WordBatch& words);
 
-/// The same in one pass over the text whatever the number of words, with a lookup of every word
-/// of the text: what withWordsAdded does for many words.
-WordsAdded withWordsAddedInOnePass(std::string text, const std::vector<std::string>& words);
+/// The same in a few passes over the text whatever the number of words: what withWordsAdded
+/// does for many words.
+WordsAdded withWordsAddedInOnePass(std::string text, const WordBatch& words);
 
-/// The "&Ajouter" command for count words, asked for in turn and added in one rewrite; a missing
-/// file starts as initialText, when given, and is created.
-CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display, std::size_t count,
+/// The "&Ajouter" command for these words, added in one rewrite; a missing file starts as
+/// initialText, when given, and is created.
+CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display,
+                        const WordBatch& words,
                         std::optional<std::string_view> initialText = std::nullopt);
 
 } // namespace zorva

@@ -1,4 +1,5 @@
-// Deleting a word: its first slot in file order is emptied and kept.
+// Deleting a word: every slot of every marked line that holds it is emptied and kept, whether a
+// draw reaches it or not; lines without a marker are never touched.
 #pragma once
 
 #include "wordlist/word_commands.h"
@@ -10,15 +11,20 @@
 
 namespace zorva {
 
-/// The joined text with the first slot holding the word emptied, or nothing when no slot
-/// holds it.
+/// The joined text with every slot of a marked line that holds the word emptied, or nothing
+/// when no such slot holds it.
 std::optional<std::string> withWordDeleted(std::string text, std::string_view word);
+
+/// Deletes each word in turn from the joined text, in one pass however many they are: Taken
+/// for a word that some slot held, Refused for the others (a word given twice is refused the
+/// second time).
+std::vector<WordFate> deleteWordsFrom(std::string& text, const WordBatch& words);
 
 /// The "&Supprimer" command: asks for a word under the caption "Suppression" and deletes it.
 CommandOutcome deleteWord(const Dictionary& dictionary, DisplayOperations& display);
 
-/// The same command for count words, asked for in turn, deleted in one rewrite.
+/// The same command for these words, deleted in one rewrite.
 CommandOutcome deleteWords(const Dictionary& dictionary, DisplayOperations& display,
-                           std::size_t count);
+                           const WordBatch& words);
 
 } // namespace zorva

@@ -247,8 +247,8 @@ std::int32_t Dictionary::slotCount() const
     if (file.state() != ListFile::State::Open)
         return 0;
     // Only the last marked line matters: read a window at the end, and a larger one while it
-    // holds no whole marked line. The first line of a window may be cut, so it is skipped unless
-    // the window starts the file.
+    // holds no whole marked line. The first line of a window may be cut, so it is never taken
+    // unless the window starts the file; there the list starts where every reader starts it.
     for (std::size_t window = 4096;; window *= 4) {
         const std::size_t offset = file.size() > window ? file.size() - window : 0;
         const auto bytes = file.read(offset, file.size() - offset);
@@ -256,15 +256,9 @@ std::int32_t Dictionary::slotCount() const
             return 0;
         std::string_view text = *bytes;
         if (offset == 0)
-            text = withoutByteOrderMark(text);
-        std::optional<std::int32_t> count;
-        LineReader reader(text);
-        for (bool first = true; const auto line = reader.next(); first = false) {
-            if ((offset == 0 || !first) && carriesMarker(line->text))
-                count = markerNumber(line->text);
-        }
-        if (count)
-            return *count;
+            text.remove_prefix(listStart(text));
+        if (const auto line = lastMarkedLine(text, offset == 0))
+            return markerNumber(*line);
         if (offset == 0)
             return 0;
     }
@@ -276,7 +270,7 @@ bool Dictionary::scan(const std::function<bool(std::string_view line)>& visit) c
     const FileBytes file = readWhole(location().read);
     if (file.state != ListFile::State::Open)
         return false;
-    LineReader reader(withoutByteOrderMark(file.bytes));
+    LineReader reader(std::string_view(file.bytes).substr(listStart(file.bytes)));
     while (const auto line = reader.next()) {
         if (!visit(line->text))
             break;

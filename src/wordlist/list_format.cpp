@@ -1,7 +1,9 @@
-// The list's format: lines, marked lines, slots, the slot count and which slots a draw reaches.
+// The list's format: lines, marked lines, slots, the slot count, which slots a draw reaches and
+// which words are in the list.
 #include "wordlist/list_format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <unordered_set>
@@ -22,6 +24,11 @@ std::size_t find(std::string_view text, char c, std::size_t from)
                  : std::string_view::npos;
 }
 
+bool isLineEnd(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
 // The decade d of a marker " <10d>" written as the draw writes it, or 0 for any other marker.
 std::int64_t decadeOfMarker(std::string_view marker)
 {
@@ -29,12 +36,17 @@ std::int64_t decadeOfMarker(std::string_view marker)
         marker[1] > '9' || marker.back() != '0')
         return 0;
     std::int64_t value = 0;
-    for (const char c : marker.substr(1)) {
-        if (c < '0' || c > '9')
-            return 0;
-        value = value * 10 + (c - '0');
-    }
+    const auto [end, error] =
+        std::from_chars(marker.data() + 1, marker.data() + marker.size(), value);
+    if (error != std::errc() || end != marker.data() + marker.size())
+        return 0;
     return value / 10;
+}
+
+// The largest number a draw gives: the draw runs from 10 to slotCount + 9.
+std::int64_t lastDrawNumber(std::int32_t slotCount)
+{
+    return std::int64_t{slotCount} + 9;
 }
 
 int slotIndexOfNumber(std::int64_t number)
@@ -52,17 +64,40 @@ std::int64_t countEndingIn(std::int64_t first, std::int64_t last, int units)
     return upTo(last) - upTo(first - 1);
 }
 
-// The slots a line has: slot k exists when the line holds at least k + 1 commas.
+// The slots (index 0..9) a line has: slot k exists when its closing comma does.
 std::bitset<kSlotsPerLine> existingSlots(std::string_view line)
 {
     std::bitset<kSlotsPerLine> slots;
-    std::size_t comma = line.find(',');
-    for (int k = 0; k < kSlotsPerLine && comma != std::string_view::npos; ++k) {
-        comma = line.find(',', comma + 1);
-        if (comma != std::string_view::npos)
-            slots.set(static_cast<std::size_t>(k));
-    }
+    SlotReader reader(line);
+    for (auto slot = reader.next(); slot && slot->number <= kSlotsPerLine; slot = reader.next())
+        slots.set(static_cast<std::size_t>(slot->number - 1));
     return slots;
+}
+
+// True when every line of the text ends with CR LF: no lone CR or LF, and a final CR LF.
+bool endsEveryLineWithCrLf(std::string_view text)
+{
+    if (!text.ends_with(kCrLf))
+        return false;
+    // A CR not followed by LF, or an LF not preceded by CR: 32 pairs tested at once, in a loop
+    // the compiler turns into vector compares.
+    constexpr std::size_t kBlock = 32;
+    const char* const data = text.data();
+    std::size_t i = 0;
+    for (; i + kBlock < text.size(); i += kBlock) {
+        unsigned char odd = 0;
+        for (std::size_t j = 0; j < kBlock; ++j)
+            odd |= static_cast<unsigned char>((data[i + j] == '\r') != (data[i + j + 1] == '\n'));
+        if (odd)
+            return false;
+    }
+    if (text.front() == '\n')
+        return false;
+    for (; i + 1 < text.size(); ++i) {
+        if ((data[i] == '\r') != (data[i + 1] == '\n'))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -104,6 +139,28 @@ std::optional<Line> LineReader::next()
     return line;
 }
 
+std::size_t listStart(std::string_view bytes)
+{
+    std::size_t at = 0;
+    for (;;) {
+        if (bytes.substr(at).starts_with(kByteOrderMark))
+            at += kByteOrderMark.size();
+        else if (at < bytes.size() && isLineEnd(bytes[at]))
+            ++at;
+        else
+            return at;
+    }
+}
+
+std::size_t linesBeforeList(std::string_view bytes)
+{
+    std::size_t lines = 0;
+    LineReader reader(bytes.substr(0, listStart(bytes)));
+    while (const auto line = reader.next())
+        lines += line->end.empty() ? 0U : 1U;
+    return lines;
+}
+
 std::vector<std::string> splitLines(std::string_view bytes)
 {
     std::vector<std::string> lines;
@@ -130,31 +187,21 @@ std::string joinLines(const std::vector<std::string>& lines)
 
 std::string joinedText(std::string bytes)
 {
-    // Already joined with a final CR LF (no byte-order mark, no empty line first, CR LF after
-    // every line): kept as it is.
-    const std::string_view text = withoutByteOrderMark(bytes);
-    bool joined = text.size() == bytes.size();
-    LineReader check(text);
-    for (auto line = check.next(); joined && line; line = check.next())
-        joined = line->end.size() == kCrLf.size() && !(line->start == 0 && line->text.empty());
-    if (joined && !bytes.empty()) {
+    const std::size_t start = listStart(bytes);
+    const std::string_view text = std::string_view(bytes).substr(start);
+    if (endsEveryLineWithCrLf(text)) {
+        // Already joined, with a final CR LF: kept as it is.
+        bytes.erase(0, start);
         bytes.resize(bytes.size() - kCrLf.size());
         return bytes;
     }
     std::string buffer;
-    buffer.reserve(bytes.size() + kTextRoom);
+    buffer.reserve(text.size() + kTextRoom);
     LineReader reader(text);
     while (const auto line = reader.next()) {
-        if (!buffer.empty())
+        if (line->start > 0)
             buffer += kCrLf;
         buffer += line->text;
-    }
-    // The empty lines dropped from the top may bring a byte-order mark that stood after them to
-    // the start, where every reader skips it: it goes now, so that the text is the list that the
-    // next read sees (and a word added to it stays where a draw reaches it).
-    if (buffer.starts_with(kByteOrderMark)) {
-        buffer += kCrLf; // read again as the file that would be written
-        return joinedText(std::move(buffer));
     }
     return buffer;
 }
@@ -180,16 +227,16 @@ std::int32_t markerNumber(std::string_view line)
 
 std::int32_t leadingNumber(std::string_view text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT32_MAX)
-            return INT32_MAX;
-    }
-    return static_cast<std::int32_t>(value);
+    const std::size_t digits = std::min(text.find_first_not_of(' '), text.size());
+    if (digits == text.size() || text[digits] < '0' || text[digits] > '9')
+        return 0;
+    std::int32_t value = 0;
+    const auto [end, error] =
+        std::from_chars(text.data() + digits, text.data() + text.size(), value);
+    (void)end;
+    if (error == std::errc::result_out_of_range)
+        return INT32_MAX;
+    return error == std::errc() ? value : 0;
 }
 
 std::string markerText(std::int64_t blockNumber)
@@ -199,33 +246,126 @@ std::string markerText(std::int64_t blockNumber)
     return text;
 }
 
-std::int32_t slotCountOf(std::string_view joinedText)
+std::optional<std::string_view> lastMarkedLine(std::string_view text, bool firstLineWhole)
 {
-    std::optional<std::string_view> lastMarked;
-    LineReader reader(joinedText);
-    while (const auto line = reader.next()) {
-        if (carriesMarker(line->text))
-            lastMarked = line->text;
+    // Lines from the end: the same lines as LineReader's (a CR LF is one line end, and a line end
+    // at the very end starts no line that could carry a marker).
+    std::size_t end = text.size();
+    for (;;) {
+        std::size_t start = end;
+        while (start > 0 && !isLineEnd(text[start - 1]))
+            --start;
+        if (start == 0 && !firstLineWhole)
+            return std::nullopt;
+        const std::string_view line = text.substr(start, end - start);
+        if (carriesMarker(line))
+            return line;
+        if (start == 0)
+            return std::nullopt;
+        end = start - 1;
+        if (text[end] == '\n' && end > 0 && text[end - 1] == '\r')
+            --end;
     }
-    return lastMarked ? markerNumber(*lastMarked) : 0;
+}
+
+std::int32_t slotCountOf(std::string_view text)
+{
+    const auto line = lastMarkedLine(text);
+    return line ? markerNumber(*line) : 0;
+}
+
+SlotReader::SlotReader(std::string_view line) : m_line(line), m_comma(line.find(','))
+{
+    if (m_comma == std::string_view::npos)
+        m_tail = line;
+}
+
+std::optional<Slot> SlotReader::next()
+{
+    if (m_comma == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t start = m_comma + 1;
+    const std::size_t end = find(m_line, ',', start);
+    if (end == std::string_view::npos) {
+        m_tail = m_line.substr(start);
+        m_comma = end;
+        return std::nullopt;
+    }
+    m_comma = end;
+    return Slot{++m_number, m_line.substr(start, end - start), start};
+}
+
+std::string_view slotStartingAt(std::string_view text, std::size_t place)
+{
+    const std::string_view rest = text.substr(place);
+    return rest.substr(0, find(rest, ',', 0));
 }
 
 std::string_view slotOf(std::string_view line, int k)
 {
-    std::size_t start = line.find(',');
-    for (int i = 1; i < k && start != std::string_view::npos; ++i)
-        start = line.find(',', start + 1);
-    if (start == std::string_view::npos)
-        return {};
-    const std::size_t end = line.find(',', start + 1);
-    if (end == std::string_view::npos)
-        return {};
-    return line.substr(start + 1, end - start - 1);
+    SlotReader reader(line);
+    for (auto slot = reader.next(); slot; slot = reader.next()) {
+        if (slot->number == k)
+            return slot->text;
+    }
+    return {};
 }
 
 bool isBlank(std::string_view slot)
 {
     return std::all_of(slot.begin(), slot.end(), [](char c) { return c == ' '; });
+}
+
+std::size_t findPair(std::string_view text, std::size_t from, char first, char second)
+{
+    // glibc's memmem takes a two-byte needle one byte at a time, and a longer one with skips
+    // that commas and letters, dense in a list, keep short: 32 bytes tested at once here, in a
+    // loop the compiler turns into vector compares, is several times faster on a list of a
+    // million words (bench/dictionary_bench.cpp, BM_FindEmptyPair and BM_FindWord beside memmem).
+    constexpr std::size_t kBlock = 32;
+    const char* const data = text.data();
+    std::size_t i = from;
+    for (; i + kBlock < text.size(); i += kBlock) {
+        unsigned char pair = 0;
+        for (std::size_t j = 0; j < kBlock; ++j)
+            pair |=
+                static_cast<unsigned char>((data[i + j] == first) & (data[i + j + 1] == second));
+        if (pair)
+            break;
+    }
+    for (; i + 1 < text.size(); ++i) {
+        if (data[i] == first && data[i + 1] == second)
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+std::size_t findEmptyPair(std::string_view text, std::size_t from)
+{
+    return findPair(text, from, ',', ',');
+}
+
+std::size_t findWordSlot(std::string_view text, std::string_view word, std::size_t from)
+{
+    if (word.empty()) {
+        const std::size_t at = findEmptyPair(text, from == 0 ? 0 : from - 1);
+        return at == std::string_view::npos ? at : at + 1;
+    }
+    // Candidates are the places where a comma precedes the word's first letter.
+    for (std::size_t at = findPair(text, from == 0 ? 0 : from - 1, ',', word[0]);
+         at != std::string_view::npos; at = findPair(text, at + 1, ',', word[0])) {
+        const std::string_view rest = text.substr(at + 1);
+        if (rest.size() > word.size() && rest.starts_with(word) && rest[word.size()] == ',')
+            return at + 1;
+    }
+    return std::string_view::npos;
+}
+
+std::size_t lineStartAt(std::string_view text, std::size_t at)
+{
+    while (at > 0 && !isLineEnd(text[at - 1]))
+        --at;
+    return at;
 }
 
 SlotAddress addressOf(std::int64_t slotNumber)
@@ -235,70 +375,61 @@ SlotAddress addressOf(std::int64_t slotNumber)
     return {std::move(text), slotIndexOfNumber(slotNumber) + 1};
 }
 
-std::optional<std::string_view> lineReachedBy(std::string_view joinedText, std::int64_t slotNumber)
-{
-    const std::string wanted = addressOf(slotNumber).wantedMarker;
-    std::optional<std::string_view> lastMarked;
-    LineReader reader(joinedText);
-    while (const auto line = reader.next()) {
-        if (!carriesMarker(line->text))
-            continue;
-        if (markerOf(line->text) == std::optional<std::string_view>(wanted))
-            return line->text;
-        lastMarked = line->text;
-    }
-    return lastMarked;
-}
-
-std::uint64_t DrawReach::numbersReaching(std::size_t line, int slotIndex) const
-{
-    const auto index = static_cast<std::size_t>(slotIndex);
-    std::uint64_t count = byOwnMarker[line][index] ? 1 : 0;
-    if (lastMarkedLine == line)
-        count += byMissingMarker[index];
-    return count;
-}
-
 namespace {
 
-// What the draw needs to know of each line, from one pass over the text.
-struct Markers {
-    std::vector<std::size_t> starts;
-    std::vector<std::int64_t> decades; // per line: d for a marker " <10d>", else 0
-    std::optional<std::size_t> lastMarkedLine;
-    std::int32_t lastNumber = 0; // the slot count the text gives
-};
-
-Markers markersOf(std::string_view joinedText)
+// Where the first line whose marker is this text starts, or npos. The marker and its comma are
+// found by their first two bytes, which only markers hold in a list of words.
+std::size_t firstLineWithMarker(std::string_view text, std::string_view marker)
 {
-    Markers markers;
-    std::string_view lastMarked;
-    LineReader reader(joinedText);
-    for (std::size_t index = 0; const auto line = reader.next(); ++index) {
-        markers.starts.push_back(line->start);
-        if (!carriesMarker(line->text)) {
-            markers.decades.push_back(0);
-            continue;
-        }
-        markers.lastMarkedLine = index;
-        lastMarked = line->text;
-        markers.decades.push_back(decadeOfMarker(markerOf(line->text).value_or("")));
+    for (std::size_t at = findPair(text, 0, marker[0], marker[1]); at != std::string_view::npos;
+         at = findPair(text, at + 1, marker[0], marker[1])) {
+        if ((at == 0 || isLineEnd(text[at - 1])) && text.substr(at).starts_with(marker) &&
+            text.substr(at + marker.size()).starts_with(','))
+            return at;
     }
-    markers.lastNumber = markerNumber(lastMarked);
-    return markers;
+    return std::string_view::npos;
 }
 
-DrawReach reachOf(Markers markers, std::int32_t slotCount)
+} // namespace
+
+std::optional<std::string_view> lineReachedBy(std::string_view text, std::int64_t slotNumber)
 {
-    DrawReach reach;
-    reach.lineStarts = std::move(markers.starts);
-    reach.byOwnMarker.resize(markers.decades.size());
-    reach.lastMarkedLine = markers.lastMarkedLine;
-    const std::int64_t lastNumber = std::int64_t{slotCount} + 9;
+    const std::size_t at = firstLineWithMarker(text, addressOf(slotNumber).wantedMarker);
+    if (at != std::string_view::npos) {
+        LineReader reader(text.substr(at));
+        return reader.next()->text;
+    }
+    return lastMarkedLine(text);
+}
+
+std::bitset<kSlotsPerLine> ownReach(std::string_view text, std::size_t lineStart,
+                                    std::int32_t slotCount)
+{
+    LineReader reader(text.substr(lineStart));
+    const auto line = reader.next();
+    const auto marker = line ? markerOf(line->text) : std::nullopt;
+    if (!marker || !carriesMarker(line->text))
+        return {};
+    const std::int64_t decade = decadeOfMarker(*marker);
+    const std::int64_t lastNumber = lastDrawNumber(slotCount);
+    if (decade < 1 || decade > lastNumber / 10 || firstLineWithMarker(text, *marker) != lineStart)
+        return {};
+    std::bitset<kSlotsPerLine> slots;
+    for (std::int64_t number = decade * 10; number <= std::min(decade * 10 + 9, lastNumber);
+         ++number)
+        slots.set(static_cast<std::size_t>(slotIndexOfNumber(number)));
+    return slots;
+}
+
+DrawReach::DrawReach(std::string_view text) : DrawReach(text, slotCountOf(text)) {}
+
+DrawReach::DrawReach(std::string_view text, std::int32_t slotCount)
+{
+    const std::int64_t lastNumber = lastDrawNumber(slotCount);
     const std::int64_t lastDecade = lastNumber / 10;
-    // The decades whose line was found: one bit each when there are no more decades than lines
-    // (any list whose markers follow each other), a set otherwise.
-    const bool dense = lastDecade <= static_cast<std::int64_t>(markers.decades.size());
+    // The decades whose line was found: one bit each when they are not many more than the
+    // text's bytes, a set otherwise (a hand-written marker near 2^31 on a short list).
+    const bool dense = lastDecade <= 8 * static_cast<std::int64_t>(text.size()) + 64;
     std::vector<bool> seenBits(
         dense ? static_cast<std::size_t>(std::max<std::int64_t>(lastDecade, 0)) + 1 : 0);
     std::unordered_set<std::int64_t> seenSet;
@@ -312,70 +443,149 @@ DrawReach reachOf(Markers markers, std::int32_t slotCount)
     };
     std::int64_t reachedByOwnMarker[kSlotsPerLine] = {}; // numbers reaching a line, by last digit
     std::int64_t wholeDecades = 0;                       // ... plus one for each digit per decade
-    for (std::size_t index = 0; index < markers.decades.size(); ++index) {
-        const std::int64_t decade = markers.decades[index];
+    LineReader reader(text);
+    while (const auto line = reader.next()) {
+        if (!carriesMarker(line->text))
+            continue;
+        m_lastMarkedLine = line->start;
+        const auto marker = markerOf(line->text);
+        const std::int64_t decade = marker ? decadeOfMarker(*marker) : 0;
+        m_beyond = m_beyond || decade > lastDecade;
         // Only the first line of a marker is ever found.
         if (decade < 1 || decade > lastDecade || !firstOfDecade(decade))
             continue;
         if (decade * 10 + 9 <= lastNumber) {
-            reach.byOwnMarker[index].set(); // the whole decade: every slot once
+            m_wholeDecades.push_back(line->start); // the whole decade: every slot once
             ++wholeDecades;
             continue;
         }
+        m_partialLine = line->start;
         for (std::int64_t number = decade * 10; number <= lastNumber; ++number) {
-            reach.byOwnMarker[index].set(static_cast<std::size_t>(slotIndexOfNumber(number)));
+            m_partialSlots.set(static_cast<std::size_t>(slotIndexOfNumber(number)));
             ++reachedByOwnMarker[number % 10];
         }
     }
-    if (reach.lastMarkedLine) {
+    if (m_lastMarkedLine) {
         for (int units = 0; units < 10; ++units) {
             const std::int64_t missing =
                 countEndingIn(10, lastNumber, units) - reachedByOwnMarker[units] - wholeDecades;
-            reach.byMissingMarker[static_cast<std::size_t>(slotIndexOfNumber(units))] =
+            m_byMissingMarker[static_cast<std::size_t>(slotIndexOfNumber(units))] =
                 static_cast<std::uint64_t>(missing);
         }
     }
-    return reach;
 }
 
-} // namespace
-
-std::bitset<kSlotsPerLine> DrawReach::reached(std::size_t line) const
+bool DrawReach::settled() const
 {
-    std::bitset<kSlotsPerLine> slots = byOwnMarker[line];
-    if (lastMarkedLine == line) {
-        for (std::size_t k = 0; k < byMissingMarker.size(); ++k) {
-            if (byMissingMarker[k] > 0)
+    return !m_beyond && !m_partialLine &&
+           std::all_of(m_byMissingMarker.begin(), m_byMissingMarker.end(),
+                       [](std::uint64_t numbers) { return numbers == 0; });
+}
+
+std::bitset<kSlotsPerLine> DrawReach::byOwnMarker(std::size_t lineStart) const
+{
+    if (std::binary_search(m_wholeDecades.begin(), m_wholeDecades.end(), lineStart))
+        return std::bitset<kSlotsPerLine>().set();
+    if (m_partialLine == lineStart)
+        return m_partialSlots;
+    return {};
+}
+
+std::uint64_t DrawReach::numbersReaching(std::size_t lineStart, int slotIndex) const
+{
+    const auto index = static_cast<std::size_t>(slotIndex);
+    std::uint64_t count = byOwnMarker(lineStart)[index] ? 1 : 0;
+    if (m_lastMarkedLine == lineStart)
+        count += m_byMissingMarker[index];
+    return count;
+}
+
+std::bitset<kSlotsPerLine> DrawReach::reached(std::size_t lineStart) const
+{
+    std::bitset<kSlotsPerLine> slots = byOwnMarker(lineStart);
+    if (m_lastMarkedLine == lineStart) {
+        for (std::size_t k = 0; k < m_byMissingMarker.size(); ++k) {
+            if (m_byMissingMarker[k] > 0)
                 slots.set(k);
         }
     }
     return slots;
 }
 
-DrawReach drawReach(std::string_view joinedText, std::int32_t slotCount)
+std::bitset<kSlotsPerLine> DrawReach::reachedSlots(const Line& line) const
 {
-    return reachOf(markersOf(joinedText), slotCount);
-}
-
-DrawReach drawReach(std::string_view joinedText)
-{
-    Markers markers = markersOf(joinedText);
-    const std::int32_t slotCount = markers.lastNumber;
-    return reachOf(std::move(markers), slotCount);
+    std::bitset<kSlotsPerLine> slots = reached(line.start);
+    if (slots.any())
+        slots &= existingSlots(line.text);
+    return slots;
 }
 
 std::vector<std::bitset<kSlotsPerLine>> reachableSlots(std::string_view joinedText)
 {
-    const DrawReach reach = drawReach(joinedText);
+    const DrawReach reach(joinedText);
     std::vector<std::bitset<kSlotsPerLine>> slots;
-    slots.reserve(reach.byOwnMarker.size());
     LineReader reader(joinedText);
-    for (std::size_t index = 0; const auto line = reader.next(); ++index) {
-        slots.push_back(reach.reached(index));
-        if (slots.back().any())
-            slots.back() &= existingSlots(line->text);
-    }
+    while (const auto line = reader.next())
+        slots.push_back(reach.reachedSlots(*line));
     return slots;
+}
+
+void forEachListedWord(std::string_view text,
+                       const std::function<void(std::string_view word)>& visit)
+{
+    forEachListedWord(text, DrawReach(text), visit);
+}
+
+void forEachListedWord(std::string_view text, const DrawReach& reach,
+                       const std::function<void(std::string_view word)>& visit)
+{
+    LineReader reader(text);
+    while (const auto line = reader.next()) {
+        const auto reached = reach.reached(line->start);
+        if (reached.none())
+            continue;
+        SlotReader slots(line->text);
+        for (auto slot = slots.next(); slot && slot->number <= kSlotsPerLine; slot = slots.next()) {
+            if (reached[static_cast<std::size_t>(slot->number - 1)] && !isBlank(slot->text))
+                visit(slot->text);
+        }
+    }
+}
+
+bool isListed(std::string_view text, std::string_view word)
+{
+    // Most words stand nowhere: the reach is worked out only for a text that holds the word.
+    std::optional<DrawReach> reach;
+    for (std::size_t at = findWordSlot(text, word); at != std::string_view::npos;
+         at = findWordSlot(text, word, at + word.size())) {
+        if (!reach)
+            reach.emplace(text);
+        const std::size_t start = lineStartAt(text, at);
+        LineReader reader(text.substr(start));
+        Line line = *reader.next();
+        line.start = start;
+        SlotReader slots(line.text);
+        const auto reached = reach->reachedSlots(line);
+        for (auto slot = slots.next(); slot && slot->number <= kSlotsPerLine; slot = slots.next()) {
+            if (start + slot->start == at && reached[static_cast<std::size_t>(slot->number - 1)])
+                return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::int64_t> nextBlockNumber(std::string_view text)
+{
+    std::int64_t largest = 0;
+    LineReader reader(text);
+    while (const auto line = reader.next()) {
+        if (carriesMarker(line->text))
+            largest = std::max<std::int64_t>(largest, markerNumber(line->text));
+    }
+    const std::int64_t next = largest / 10 * 10 + 10;
+    if (next > kLargestMarker)
+        return std::nullopt;
+    return next;
 }
 
 } // namespace zorva

@@ -1,12 +1,13 @@
-// The list's format, defined once: how bytes become lines, which lines carry a marker, the ten
-// slots of a block line, the slot count and which slots a draw reaches. Every reader and writer
-// of the list asks this file; nothing else walks commas or reads markers.
+// The list's format, defined once: how bytes become lines, which lines carry a marker, the slots
+// of a line, the slot count, which slots a draw reaches and so which words are in the list. Every
+// reader and writer of the list asks this file; nothing else walks commas or reads markers.
 #pragma once
 
 #include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +15,12 @@
 
 namespace zorva {
 
-/// Slots on one block line.
+/// Slots on one block line that a draw can reach; a line may hold more, which no draw reaches.
 inline constexpr int kSlotsPerLine = 10;
+
+/// The largest marker a new block line may carry: the last multiple of ten that a 32-bit slot
+/// count holds. An add that would need a larger one is refused.
+inline constexpr std::int64_t kLargestMarker = 2'147'483'640;
 
 /// One line of a text: its bytes without the line end, where it starts, and what ended it
 /// ("\r\n", "\n", "\r", or nothing for a last line without one).
@@ -40,7 +45,16 @@ private:
     std::size_t m_nextLf; // the first LF at or after m_pos
 };
 
-/// Splits file bytes into lines (see LineReader); a UTF-8 byte-order mark at the start is skipped.
+/// Where the list starts in file bytes: after the byte-order marks and line ends that stand
+/// before its first line (an editor's blank lines, a mark saved twice). Every reader skips them
+/// and a rewrite drops them.
+std::size_t listStart(std::string_view bytes);
+
+/// How many lines an editor shows before the list's first line.
+std::size_t linesBeforeList(std::string_view bytes);
+
+/// The lines of file bytes as an editor shows them (see LineReader); a UTF-8 byte-order mark at
+/// the start is skipped.
 std::vector<std::string> splitLines(std::string_view bytes);
 
 /// Joins lines for a rewrite: CR LF between two lines; empty lines before the first non-empty
@@ -48,8 +62,9 @@ std::vector<std::string> splitLines(std::string_view bytes);
 std::string joinLines(const std::vector<std::string>& lines);
 
 /// What a rewrite keeps of these file bytes, less the CR LF it puts after the last line: the
-/// lines joined by joinLines. Bytes already in that form are kept as they are, unsplit. The word
-/// commands work on this text: a slot, bounded by two commas, never spans a line end.
+/// list's lines (from listStart) joined by CR LF. Bytes already in that form are kept as they
+/// are, unsplit. The word commands work on this text: a slot, bounded by two commas, never spans
+/// a line end.
 std::string joinedText(std::string bytes);
 
 /// The text of a line before its first comma, or nothing when the line has no comma.
@@ -58,7 +73,9 @@ std::optional<std::string_view> markerOf(std::string_view line);
 /// True when a line carries a marker: it starts with a space followed by a digit.
 bool carriesMarker(std::string_view line);
 
-/// The number of a marked line: the whole number before its first comma, 0 without a comma.
+/// The number of a marked line: the digits after its space, up to the first character that
+/// cannot continue them (std::from_chars), when a comma follows somewhere; 0 without a comma.
+/// Saturates at INT32_MAX.
 std::int32_t markerNumber(std::string_view line);
 
 /// The whole number at the start of a text, after leading spaces; 0 when no digit comes first.
@@ -68,16 +85,65 @@ std::int32_t leadingNumber(std::string_view text);
 /// The marker text of a block number: a space, then its digits (20 gives " 20").
 std::string markerText(std::int64_t blockNumber);
 
-/// The slot count of a joined text: the number of the last line that carries a marker; lines
-/// after it without one are skipped. 0 when no line carries one.
-std::int32_t slotCountOf(std::string_view joinedText);
+/// The last line of a text that carries a marker, found from the end. When firstLineWhole is
+/// false the text's first line may be cut (a window read from the end of a file) and is never
+/// taken.
+std::optional<std::string_view> lastMarkedLine(std::string_view text, bool firstLineWhole = true);
 
-/// Slot k (1 to 10) of a line: the text between its k-th and (k+1)-th commas. Empty when the line
-/// has too few commas.
+/// The slot count of a text (the joined text, or file bytes from listStart): the number of its
+/// last line that carries a marker; lines after it without one are skipped. 0 when no line
+/// carries one.
+std::int32_t slotCountOf(std::string_view text);
+
+/// One slot of a line: its number (1 for the text after the marker's comma), its text, and
+/// where that text starts in the line.
+struct Slot {
+    int number = 0;
+    std::string_view text;
+    std::size_t start = 0;
+};
+
+/// Reads the slots of a line: slot k is the text between its k-th and (k+1)-th commas, counting
+/// the comma after the marker as the first. Slots past the tenth are read too; no draw reaches
+/// them. The only place where commas are walked.
+class SlotReader {
+public:
+    explicit SlotReader(std::string_view line);
+    /// The next slot, or nothing after the last one.
+    std::optional<Slot> next();
+    /// What follows the last comma (the whole line when it has none); known once next() has
+    /// given nothing.
+    std::string_view tail() const { return m_tail; }
+
+private:
+    std::string_view m_line;
+    std::size_t m_comma; // the comma that opens the next slot (npos: none left)
+    int m_number = 0;
+    std::string_view m_tail;
+};
+
+/// The text of the slot that starts at place (just after its opening comma), up to its closing
+/// comma.
+std::string_view slotStartingAt(std::string_view text, std::size_t place);
+
+/// Slot k (from 1) of a line. Empty when the line has too few commas.
 std::string_view slotOf(std::string_view line, int k);
 
 /// True for an empty slot or one holding spaces only.
 bool isBlank(std::string_view slot);
+
+/// Where the two bytes first stand together at or after from, or npos.
+std::size_t findPair(std::string_view text, std::size_t from, char first, char second);
+
+/// Where the first ",," at or after from starts, or npos.
+std::size_t findEmptyPair(std::string_view text, std::size_t from = 0);
+
+/// Where the word stands whole between two commas of one line, at or after from, as the
+/// position just after the first comma; npos when nowhere.
+std::size_t findWordSlot(std::string_view text, std::string_view word, std::size_t from = 0);
+
+/// The start of the line that holds position at in a joined text.
+std::size_t lineStartAt(std::string_view text, std::size_t at);
 
 /// The line and slot that a drawn number reaches: the first line whose marker is the number's
 /// text with its last digit turned to 0, and the slot of its last digit (0 meaning slot 10).
@@ -89,35 +155,67 @@ struct SlotAddress {
 
 SlotAddress addressOf(std::int64_t slotNumber);
 
-/// The line of the joined text that a drawn number reaches (see SlotAddress), or nothing when no
-/// line carries a marker.
-std::optional<std::string_view> lineReachedBy(std::string_view joinedText, std::int64_t slotNumber);
+/// The line of a text that a drawn number reaches (see SlotAddress), or nothing when no line
+/// carries a marker.
+std::optional<std::string_view> lineReachedBy(std::string_view text, std::int64_t slotNumber);
 
-/// How many of the draw numbers 10 to slotCount + 9 reach each slot of each line.
-struct DrawReach {
-    /// Where each line starts in the text, in file order.
-    std::vector<std::size_t> lineStarts;
-    /// Per line: the slots (index 0..9) that numbers of the line's own marker reach.
-    std::vector<std::bitset<kSlotsPerLine>> byOwnMarker;
-    /// The last line that carries a marker, which the numbers of every missing marker reach.
-    std::optional<std::size_t> lastMarkedLine;
-    /// How many such numbers reach each slot of that line.
-    std::array<std::uint64_t, kSlotsPerLine> byMissingMarker{};
+/// The slots (index 0..9) of the line that starts at lineStart that numbers of its own marker
+/// reach, for this slot count: what DrawReach::byOwnMarker gives, for one line, without a pass
+/// over the whole text (only over the text before the line).
+std::bitset<kSlotsPerLine> ownReach(std::string_view text, std::size_t lineStart,
+                                    std::int32_t slotCount);
 
-    std::uint64_t numbersReaching(std::size_t line, int slotIndex) const;
-    /// The slots of a line that some number reaches, whether the line has them or not.
-    std::bitset<kSlotsPerLine> reached(std::size_t line) const;
+/// Which slots of which lines the draw numbers 10 to slotCount + 9 reach, and how many numbers
+/// reach each. Lines are named by where they start in the text the reach was worked out on.
+class DrawReach {
+public:
+    DrawReach(std::string_view text, std::int32_t slotCount);
+    /// With the text's own slot count (see slotCountOf).
+    explicit DrawReach(std::string_view text);
+
+    /// The slots (index 0..9) of the line that numbers of its own marker reach: those stay in
+    /// reach whatever is added after them.
+    std::bitset<kSlotsPerLine> byOwnMarker(std::size_t lineStart) const;
+    /// How many numbers reach the slot (index 0..9) of the line.
+    std::uint64_t numbersReaching(std::size_t lineStart, int slotIndex) const;
+    /// The slots of the line that some number reaches, whether the line has them or not.
+    std::bitset<kSlotsPerLine> reached(std::size_t lineStart) const;
+    /// The slots of this line (which starts at lineStart) that some number reaches and that the
+    /// line has.
+    std::bitset<kSlotsPerLine> reachedSlots(const Line& line) const;
+    /// True when every number reaches a line by its own marker, every decade whole, and no
+    /// marker stands beyond them: a block line appended at the next ten changes the reach of no
+    /// line before it (the lists the game writes).
+    bool settled() const;
+
+private:
+    bool m_beyond = false;                    // a line's marker is a decade past the count
+    std::vector<std::size_t> m_wholeDecades;  // lines whose ten numbers all count, by start
+    std::optional<std::size_t> m_partialLine; // the line of a last decade cut by the count
+    std::bitset<kSlotsPerLine> m_partialSlots;
+    std::optional<std::size_t> m_lastMarkedLine; // takes the numbers of every missing marker
+    std::array<std::uint64_t, kSlotsPerLine> m_byMissingMarker{};
 };
 
-/// The reach of the draw numbers 10 to slotCount + 9 over the lines of a joined text.
-DrawReach drawReach(std::string_view joinedText, std::int32_t slotCount);
-/// The same with the text's own slot count (see slotCountOf).
-DrawReach drawReach(std::string_view joinedText);
-
 /// Slots (index 0..9 for slots 1..10) that some draw number from 10 to slotCount + 9 reaches,
-/// one entry per line of the joined text, in file order. Only slots that the line has (bounded by
-/// two commas) are set.
+/// one entry per line of the text, in file order. Only slots that the line has are set.
 std::vector<std::bitset<kSlotsPerLine>> reachableSlots(std::string_view joinedText);
+
+/// The words of the list: each non-blank slot that a draw reaches, in file order (a word that
+/// stands in two such slots comes twice). The text is the joined text, or file bytes from
+/// listStart; the reach, when given, is the text's own.
+void forEachListedWord(std::string_view text,
+                       const std::function<void(std::string_view word)>& visit);
+void forEachListedWord(std::string_view text, const DrawReach& reach,
+                       const std::function<void(std::string_view word)>& visit);
+
+/// True when a draw reaches a slot that holds the word: the word is in the list.
+bool isListed(std::string_view text, std::string_view word);
+
+/// The marker of a block line appended to this text: the next multiple of ten above every
+/// line's marker, so that its own numbers reach it whatever comes after; 10 for a text without
+/// one. Nothing when it would pass kLargestMarker.
+std::optional<std::int64_t> nextBlockNumber(std::string_view text);
 
 /// The bytes without a UTF-8 byte-order mark at their start.
 std::string_view withoutByteOrderMark(std::string_view bytes);

@@ -4,7 +4,9 @@
 
 #include "display/display_operations.h"
 #include "wordlist/dictionary.h"
+#include "wordlist/word_batch.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,19 +27,18 @@ enum class CommandOutcome {
 /// line end can ever reach the file through a word.
 bool isStorableWord(std::string_view word);
 
-/// Where the two bytes first stand together at or after from, or npos.
-std::size_t findPair(std::string_view text, std::size_t from, char first, char second);
-
-/// Where the word first stands whole in a slot of the text (between two commas), as the
-/// position just after its comma; npos when no slot holds it.
-std::size_t findWordSlot(std::string_view text, std::string_view word);
+/// What a command did with one of its words.
+enum class WordFate : std::uint8_t {
+    Taken,   ///< added, or deleted
+    Refused, ///< already in the list (adding) or in no slot (deleting)
+    NoRoom,  ///< adding: no empty slot in reach, and a new block line would pass kLargestMarker
+};
 
 /// One word-list command: its dialog caption, its change to the joined text of the file for a
-/// list of words in turn (for each word, whether it was taken or refused), and the box that
-/// tells a refusal.
+/// list of words in turn (what became of each word), and the box that tells a refusal.
 struct WordCommand {
     std::string_view caption;
-    std::vector<bool> (*change)(std::string& text, const std::vector<std::string>& words);
+    std::vector<WordFate> (*change)(std::string& text, const WordBatch& words);
     std::string_view refusalTitle;
     std::string_view refusalReason;
 };
@@ -46,12 +47,15 @@ struct WordCommand {
 /// write the list; nothing for an update that went through.
 void tellFailure(const Dictionary& dictionary, DisplayOperations& display, UpdateResult result);
 
-/// Asks for count words (the window asks for one; the command line answers with each of its
-/// words in turn), then runs one locked update of the file with the change for all of them, then
-/// tells the player of each refused word, or of a failure. When the file does not exist and
-/// initialText is given, it starts as that text and is created.
+/// Asks for count words under the caption (the window asks for one), and keeps those that the
+/// list can hold.
+WordBatch askWords(DisplayOperations& display, std::string_view caption, std::size_t count);
+
+/// Runs one locked update of the file with the change for all the words, then tells the player
+/// of each refused word, or of a failure. No word: nothing is read or written. When the file
+/// does not exist and initialText is given, it starts as that text and is created.
 CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& display,
-                              const WordCommand& command, std::size_t count = 1,
+                              const WordCommand& command, const WordBatch& words,
                               std::optional<std::string_view> initialText = std::nullopt);
 
 } // namespace zorva

@@ -5,6 +5,7 @@
 #include "cli/options.h"
 #include "cli/terminal_display.h"
 #include "cli/word_import.h"
+#include "game/new_game.h"
 #include "support.h"
 #include "wordlist/add_word.h"
 #include "wordlist/add_words.h"
@@ -151,6 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "zorva: l'option --import demande un argument\n"},
         OptionCase{
             "stray_argument", {"--list", "extra"}, 2, "", "zorva: argument en trop : extra\n"},
+        OptionCase{"stray_argument_with_an_escape",
+                   {"--list", "\x1B[2J\xC2\x9B"},
+                   2,
+                   "",
+                   "zorva: argument en trop : \\x1B[2J\\xC2\\x9B\n"},
         OptionCase{"nothing_to_do", {"--"}, 2, "", "zorva: rien à faire\n"},
         OptionCase{"play_on_a_list", {"--dico", "classe.txt"}, -1, "", ""},
         OptionCase{"import_a_folder",
@@ -248,7 +254,7 @@ TEST_F(CommandLine, ImportNamesEverySkippedLineAndTakesTheRestInOneGo)
                           "zorva: ligne 8 : ELEPHANT ignoré (déjà à la ligne 1)\n"
                           "zorva: ligne 10 : pomme de terre ignoré (seules les lettres sont "
                           "acceptées)\n"
-                          "zorva: ligne 11 : caf\xE9 ignoré (UTF-8 invalide)\n"
+                          "zorva: ligne 11 : caf\\xE9 ignoré (UTF-8 invalide)\n"
                           "zorva: Mot : LION Ce mot existe déjà.\n");
     EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,ELEPHANT,COEUR,ETE,,,,,,,"}));
 }
@@ -266,10 +272,76 @@ TEST_F(CommandLine, WordsAfterTheOptionsCountUnderPosixlyCorrectToo)
 
 TEST_F(CommandLine, OutsideTextIsShownWithoutItsControlCharacters)
 {
-    const CallResult result = run({"--import", "-"}, list(), "chat\x1B]0;TITRE\x07\n");
+    // C0 controls, the C1 control CSI (U+009B) and a lone byte 0x9B that is no UTF-8 are
+    // written out; accented letters stay.
+    const CallResult result = run({"--import", "-"}, list(),
+                                  "chat\x1B]0;TITRE\x07\nlé\xC2\x9B"
+                                  "31m\n\x9B"
+                                  "2J\n");
     EXPECT_EQ(result.status, kSomethingRefused);
     EXPECT_EQ(result.err, "zorva: ligne 1 : chat\\x1B]0;TITRE\\x07 ignoré (seules les lettres "
-                          "sont acceptées)\n");
+                          "sont acceptées)\n"
+                          "zorva: ligne 2 : lé\\xC2\\x9B31m ignoré (seules les lettres sont "
+                          "acceptées)\n"
+                          "zorva: ligne 3 : \\x9B2J ignoré (UTF-8 invalide)\n");
+    // Paths too, in every message: a list that cannot be read, or written, or an import file.
+    const std::string red = (m_dir / "ro\x1B[31mred").string();
+    const std::string shownRed = (m_dir / "ro\\x1B[31mred").string();
+    EXPECT_EQ(run({"--dico", red, "--list"}, list()).err,
+              "zorva: Impossible de lire le dictionnaire : " + shownRed + "\n");
+    EXPECT_EQ(run({"--dico", red, "--delete", "chat"}, list()).err,
+              "zorva: Impossible de lire le dictionnaire : " + shownRed + "\n");
+    EXPECT_EQ(run({"--import", red}, list()).err,
+              "zorva: Impossible de lire le fichier : " + shownRed + "\n");
+}
+
+TEST_F(CommandLine, FifteenLettersGoInSixteenAreRefused)
+{
+    EXPECT_EQ(run({"--add", "abcdefghijklmno"}, list()).status, kSuccess);
+    const CallResult sixteen = run({"--add", "abcdefghijklmnop"}, list());
+    EXPECT_EQ(sixteen.status, kSomethingRefused);
+    EXPECT_EQ(sixteen.err, "zorva: Mot : abcdefghijklmnop refusé : seules les lettres a à z sont "
+                           "acceptées, 15 au plus.\n");
+    EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,ABCDEFGHIJKLMNO,,,,,,,,,"}));
+}
+
+TEST_F(CommandLine, AnImportIsReadAPieceAtATime)
+{
+    // Pieces of 64 KiB: the first line's CR is the last byte of the first piece and its LF the
+    // first of the second; that line, far too long, is told cut, and the next keeps its number.
+    const std::string input =
+        "a" + std::string(65534, 'b') + "\r\nx1\n" + std::string(70000, 'c') + "\nloup\n";
+    const CallResult result = run({"--import", "-"}, list(), input);
+    EXPECT_EQ(result.status, kSomethingRefused);
+    EXPECT_EQ(result.err, "zorva: ligne 1 : a" + std::string(4095, 'b') +
+                              "... ignoré (plus de 15 lettres)\n"
+                              "zorva: ligne 2 : x1 ignoré (seules les lettres sont acceptées)\n"
+                              "zorva: ligne 3 : " +
+                              std::string(4096, 'c') + "... ignoré (plus de 15 lettres)\n");
+    EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,LOUP,,,,,,,,,"}));
+}
+
+// A source of words whose reading runs out of memory.
+class ExhaustedMemory : public std::streambuf {
+protected:
+    int_type underflow() override { throw std::bad_alloc(); }
+};
+
+TEST_F(CommandLine, MemoryThatRunsOutIsToldAndChangesNothing)
+{
+    ExhaustedMemory source;
+    std::istream in(&source);
+    in.exceptions(std::ios::badbit);
+    Options options;
+    options.action = Action::Import;
+    options.importFile = "-";
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::string before = readFile(list());
+    EXPECT_EQ(runAction(options, Dictionary(list()), in, out, err), kFailure);
+    EXPECT_EQ(err.str(),
+              "zorva: Mémoire insuffisante : la liste est restée telle qu'elle était.\n");
+    EXPECT_EQ(readFile(list()), before);
 }
 
 TEST_F(CommandLine, AnImportWithNothingToTakeStillCreatesTheList)
@@ -321,6 +393,109 @@ TEST_F(CommandLine, CheckNumbersLinesAsAnEditorDoes)
                           "ligne 4 : « LOUP » (case 1) n'est atteint par aucun tirage\n"
                           "2 mots peuvent être tirés.\n");
 }
+
+// Hand-edited lists, every reader and writer asked through the command line and the draw: what
+// --list prints, what --check counts, whether a game can start, and the file after one add and,
+// from the same list again, after one delete. A word is in the list when a draw reaches it.
+struct HandEditedList {
+    const char* name;
+    std::string bytes;
+    std::string listed; ///< --list's output
+    std::size_t drawable;
+    bool drawn;
+    std::string add;
+    int addStatus;
+    std::string afterAdd;
+    std::string remove;
+    int removeStatus;
+    std::string afterRemove;
+};
+
+void PrintTo(const HandEditedList& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class HandEditedLists : public ::testing::TestWithParam<HandEditedList> {};
+
+TEST_P(HandEditedLists, EveryReaderAgrees)
+{
+    const HandEditedList& row = GetParam();
+    TempDir dir;
+    const auto list = dir / "dico.txt";
+    writeFile(list, row.bytes);
+    const CallResult listed = run({"--list"}, list);
+    EXPECT_EQ(listed.status, kSuccess);
+    EXPECT_EQ(listed.out, row.listed);
+    const CallResult checked = run({"--check"}, list);
+    EXPECT_TRUE(checked.out.ends_with(drawableLine(row.drawable) + "\n")) << checked.out;
+
+    const Dictionary dictionary(list);
+    FakeDisplay display;
+    GameState game;
+    zorva::testing::SeededRandom random(7);
+    const NewGameOutcome drawn = newGame(game, display, dictionary, dictionary.slotCount(), random);
+    EXPECT_EQ(drawn == NewGameOutcome::Started, row.drawn);
+    if (row.drawn) {
+        EXPECT_NE(row.listed.find(game.secretWord + "\n"), std::string::npos) << game.secretWord;
+    }
+
+    EXPECT_EQ(run({"--add", row.add}, list).status, row.addStatus);
+    EXPECT_EQ(readFile(list), row.afterAdd);
+    writeFile(list, row.bytes);
+    EXPECT_EQ(run({"--delete", row.remove}, list).status, row.removeStatus);
+    EXPECT_EQ(readFile(list), row.afterRemove);
+}
+
+const std::string kAtoJ = " 10,A,B,C,D,E,F,G,H,I,J,";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HandEditedLists,
+    ::testing::Values(
+        // A list the game writes: the worked example, byte for byte.
+        HandEditedList{
+            "worked_example", crlf({kLine10, " 20,OURS,,,,,,,,,,"}),
+            "CHAT\nCHIEN\nLAPIN\nSOURIS\nCHEVAL\nVACHE\nPOULE\nCANARD\nTIGRE\nLION\nOURS\n", 11,
+            true, "zebre", 0, crlf({kLine10, " 20,OURS,ZEBRE,,,,,,,,,"}), "chien", 0,
+            crlf({" 10,CHAT,,LAPIN,SOURIS,CHEVAL,VACHE,POULE,CANARD,TIGRE,LION,",
+                  " 20,OURS,,,,,,,,,,"})},
+        // A word twice: listed once, refused, and deleted from both slots.
+        HandEditedList{"duplicates", crlf({" 10,CHAT,TIGRE,,,,,,,,", " 20,TIGRE,,,,,,,,,,"}),
+                       "CHAT\nTIGRE\n", 2, true, "tigre", 1,
+                       crlf({" 10,CHAT,TIGRE,,,,,,,,", " 20,TIGRE,,,,,,,,,,"}), "tigre", 0,
+                       crlf({" 10,CHAT,,,,,,,,,", " 20,,,,,,,,,,,"})},
+        // An eleventh slot: no draw reaches it, so its word is not in the list; a delete
+        // empties it all the same.
+        HandEditedList{"eleventh_slot", crlf({kAtoJ + "ONZE,"}), "A\nB\nC\nD\nE\nF\nG\nH\nI\nJ\n",
+                       10, true, "onze", 0, crlf({kAtoJ + "ONZE,", " 20,ONZE,,,,,,,,,,"}), "onze",
+                       0, crlf({kAtoJ + ","})},
+        // Notes above the blocks: never a slot of the list, never touched.
+        HandEditedList{"unmarked_notes", crlf({"# mes notes,TIGRE,", " 10,CHAT,,,,,,,,,,"}),
+                       "CHAT\n", 1, true, "tigre", 0,
+                       crlf({"# mes notes,TIGRE,", " 10,CHAT,TIGRE,,,,,,,,,"}), "tigre", 1,
+                       crlf({"# mes notes,TIGRE,", " 10,CHAT,,,,,,,,,,"})},
+        // Empty lines and a byte-order mark before the first line: the list starts after them.
+        HandEditedList{"mark_after_an_empty_line", "\r\n\xEF\xBB\xBF 10,CHAT,CHIEN,,,,,,,,,\r\n",
+                       "CHAT\nCHIEN\n", 2, true, "loup", 0, crlf({" 10,CHAT,CHIEN,LOUP,,,,,,,,"}),
+                       "chat", 0, crlf({" 10,,CHIEN,,,,,,,,,"})},
+        // The largest marker a slot count holds: a new line would pass it, so no room.
+        HandEditedList{"marker_at_the_largest", crlf({kAtoJ, " 2147483640,K,L,M,N,O,P,Q,R,S,T,"}),
+                       "A\nB\nC\nD\nE\nF\nG\nH\nI\nJ\nK\nL\nM\nN\nO\nP\nQ\nR\nS\nT\n", 20, true,
+                       "zebre", 1, crlf({kAtoJ, " 2147483640,K,L,M,N,O,P,Q,R,S,T,"}), "k", 0,
+                       crlf({kAtoJ, " 2147483640,,L,M,N,O,P,Q,R,S,T,"})},
+        // A marker past 2^31: its line takes the numbers of every missing marker.
+        HandEditedList{"marker_past_two_to_the_31", crlf({" 99999999999,W,,,,,,,,,,"}), "W\n", 1,
+                       true, "x", 1, crlf({" 99999999999,W,,,,,,,,,,"}), "w", 0,
+                       crlf({" 99999999999,,,,,,,,,,,"})},
+        // A lone CR ends a line: the slot it cuts is no slot.
+        HandEditedList{"cr_inside_a_line", " 10,CHAT,CH\rIEN,,,,,,,,,\r\n", "CHAT\n", 1, true,
+                       "loup", 0, crlf({" 10,CHAT,CH", "IEN,,,,,,,,,", " 20,LOUP,,,,,,,,,,"}),
+                       "chat", 0, crlf({" 10,,CH", "IEN,,,,,,,,,"})},
+        // Only the second " 10" holds a word, and no draw finds a second line of a marker.
+        HandEditedList{"second_line_of_a_marker", crlf({" 10,,,,,,,,,,,", " 10,LOUP,,,,,,,,,,"}),
+                       "", 0, false, "loup", 0, crlf({" 10,LOUP,,,,,,,,,,", " 10,LOUP,,,,,,,,,,"}),
+                       "loup", 0, crlf({" 10,,,,,,,,,,,", " 10,,,,,,,,,,,"})}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct ImportCase {
     const char* name;
@@ -436,8 +611,49 @@ TEST(CheckClosingLine, SaysHowManyWordsCanBeDrawn)
     EXPECT_EQ(drawableLine(11), "11 mots peuvent être tirés.");
 }
 
+// Deleting many words at once (one pass over the slots) writes the file that deleting them one
+// by one writes: every slot of a marked line, never a line without a marker.
+TEST(ManyWordsAtOnce, DeletedAsOneAfterTheOther)
+{
+    std::mt19937 random(20261213);
+    const std::vector<std::string> lineShapes = {
+        " 10,A,B,,C,,,,,,,", " 20,B,D,E,F,G,H,I,J,K,L,", " 10,A,,,,,,,,,,", "NOTES,A,B,C,", "",
+        " 40,,,,,,,,,,,A,",  " 2147483640,C,,,,,,",      "X,D,,",           " 30,AB,BA,A,"};
+    for (int trial = 0; trial < 300; ++trial) {
+        std::string text;
+        const int lines = std::uniform_int_distribution<int>(0, 6)(random);
+        for (int i = 0; i < lines; ++i) {
+            if (i > 0)
+                text += "\r\n";
+            text += lineShapes[std::uniform_int_distribution<std::size_t>(0, lineShapes.size() -
+                                                                                 1)(random)];
+        }
+        WordBatch words;
+        const int count = std::uniform_int_distribution<int>(17, 30)(random);
+        for (int i = 0; i < count; ++i) {
+            const int letters = std::uniform_int_distribution<int>(1, 2)(random);
+            std::string word;
+            for (int j = 0; j < letters; ++j)
+                word += static_cast<char>('A' + std::uniform_int_distribution<int>(0, 11)(random));
+            words.push(word);
+        }
+        std::string oneByOne = text;
+        std::vector<WordFate> fates;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            auto changed = withWordDeleted(oneByOne, words[i]);
+            fates.push_back(changed ? WordFate::Taken : WordFate::Refused);
+            if (changed)
+                oneByOne = std::move(*changed);
+        }
+        std::string atOnce = text;
+        ASSERT_EQ(deleteWordsFrom(atOnce, words), fates) << "list:\n" << text;
+        ASSERT_EQ(atOnce, oneByOne) << "list:\n" << text;
+    }
+}
+
 // Adding many words at once writes the file that adding them one by one writes, on lists of
-// every shape: odd markers, lines without one, blank trailing lines, full and empty slots.
+// every shape: odd markers, markers near the largest a new line may carry, lines without one,
+// blank trailing lines, full and empty slots, words that only unreachable slots hold.
 TEST(ManyWordsAtOnce, SameFileAsOneAfterTheOther)
 {
     std::mt19937 random(20261212);
@@ -452,8 +668,18 @@ TEST(ManyWordsAtOnce, SameFileAsOneAfterTheOther)
                                                  " 20,O,P,",
                                                  " 70,Q,R,S,T,U,V,W,X,Y,Z,",
                                                  " 40,,,,,,,,,,,KK,",
-                                                 " 100,AB,,,,,,,,,,"};
-    for (int trial = 0; trial < 400; ++trial) {
+                                                 " 100,AB,,,,,,,,,,",
+                                                 " 25,,,,,,,,,,,",
+                                                 " 35,A,,,,,,,,,",
+                                                 " 2147483620,,,,,,,,,,,",
+                                                 " 2147483630,C,D,E,F,G,H,I,J,K,L,",
+                                                 " 2147483640,M,N,O,P,Q,R,S,T,U,V,",
+                                                 " 99999999999,W,,,,,,,,,,"};
+    // First a list whose last decade the slot count cuts (15: the numbers 20 to 24 reach
+    // " 20"): the first new line makes that decade whole and its empty slots come into reach.
+    const std::string cutDecade =
+        " 10,A,B,C,D,E,F,G,H,I,J,\r\n 20,K,L,,,,,,,,,\r\n 15,M,N,O,P,Q,R,S,T,U,V,";
+    for (int trial = 0; trial < 401; ++trial) {
         std::string text;
         const int lines = std::uniform_int_distribution<int>(0, 6)(random);
         for (int i = 0; i < lines; ++i) {
@@ -462,27 +688,25 @@ TEST(ManyWordsAtOnce, SameFileAsOneAfterTheOther)
             text += lineShapes[std::uniform_int_distribution<std::size_t>(0, lineShapes.size() -
                                                                                  1)(random)];
         }
-        std::vector<std::string> words;
+        if (trial == 400)
+            text = cutDecade;
+        WordBatch words;
         const int count = std::uniform_int_distribution<int>(1, 30)(random);
         for (int i = 0; i < count; ++i) {
             const int letters = std::uniform_int_distribution<int>(1, 2)(random);
             std::string word;
             for (int j = 0; j < letters; ++j)
                 word += static_cast<char>('A' + std::uniform_int_distribution<int>(0, 25)(random));
-            words.push_back(word);
+            words.push(word);
         }
 
         std::string oneByOne = text;
-        std::vector<bool> added;
-        for (const auto& word : words) {
-            auto changed = withWordAdded(oneByOne, word);
-            added.push_back(changed.has_value());
-            if (changed)
-                oneByOne = std::move(*changed);
-        }
+        std::vector<WordFate> fates;
+        for (std::size_t i = 0; i < words.size(); ++i)
+            fates.push_back(addWordTo(oneByOne, words[i]));
         const WordsAdded atOnce = withWordsAddedInOnePass(text, words);
         ASSERT_EQ(atOnce.text, oneByOne) << "list:\n" << text;
-        ASSERT_EQ(atOnce.added, added) << "list:\n" << text;
+        ASSERT_EQ(atOnce.fates, fates) << "list:\n" << text;
     }
 }
 

@@ -329,14 +329,21 @@ TEST(DrawReach, EachSlotWeighsTheNumbersThatReachIt)
         const std::string text = joinedText(bytes);
         const std::int32_t slotCount = slotCountOf(text);
         for (const std::int32_t count : {slotCount, slotCount + 13}) {
-            const DrawReach reach = drawReach(text, count);
+            const DrawReach reach(text, count);
             const auto expected = countByNumbers(text, count);
-            ASSERT_EQ(reach.byOwnMarker.size(), expected.size()) << bytes;
-            for (std::size_t i = 0; i < expected.size(); ++i) {
+            LineReader reader(text);
+            std::size_t i = 0;
+            for (; const auto line = reader.next(); ++i) {
+                ASSERT_LT(i, expected.size()) << bytes;
+                // One line's own reach, asked alone, is the whole reach's.
+                EXPECT_EQ(ownReach(text, line->start, count), reach.byOwnMarker(line->start))
+                    << bytes << "slot count " << count << ", line " << i;
                 for (int k = 0; k < kSlotsPerLine; ++k)
-                    EXPECT_EQ(reach.numbersReaching(i, k), expected[i][static_cast<std::size_t>(k)])
+                    EXPECT_EQ(reach.numbersReaching(line->start, k),
+                              expected[i][static_cast<std::size_t>(k)])
                         << bytes << "slot count " << count << ", line " << i << ", slot " << k + 1;
             }
+            EXPECT_EQ(i, expected.size()) << bytes;
         }
     }
 }

@@ -168,15 +168,48 @@ TEST_F(WordCommands, APresentWordIsRefusedWhereverItStands)
                        MessageIcon::Information}));
 }
 
-TEST_F(WordCommands, DeletingEmptiesTheFirstSlotAndKeepsTheLine)
+TEST_F(WordCommands, DeletingEmptiesEverySlotOfAMarkedLineAndKeepsTheLines)
 {
-    writeFile(file(), crlf({" 10,CHAT,,,,,,,,,,", " 20,OURS,CHAT,,,,,,,,,"}));
+    // Reached by a draw or not (a second " 10", an eleventh slot); a line without a marker is
+    // notes, left as it is.
+    writeFile(file(), crlf({" 10,CHAT,,,,,,,,,,", " 20,OURS,CHAT,,,,,,,,,", " 10,CHAT,,,,,,,,,,",
+                            " 30,,,,,,,,,,,CHAT,", "# notes,CHAT,"}));
     EXPECT_EQ(remove("CHAT"), CommandOutcome::Changed);
-    EXPECT_EQ(readFile(file()), crlf({" 10,,,,,,,,,,,", " 20,OURS,CHAT,,,,,,,,,"}));
-    EXPECT_EQ(remove("CHAT"), CommandOutcome::Changed);
-    EXPECT_EQ(readFile(file()), crlf({" 10,,,,,,,,,,,", " 20,OURS,,,,,,,,,,"}));
-    EXPECT_EQ(dictionary().slotCount(), 20);
+    EXPECT_EQ(readFile(file()), crlf({" 10,,,,,,,,,,,", " 20,OURS,,,,,,,,,,", " 10,,,,,,,,,,,",
+                                      " 30,,,,,,,,,,,,", "# notes,CHAT,"}));
+    EXPECT_EQ(dictionary().slotCount(), 30);
     EXPECT_TRUE(display.messages.empty());
+    // Only the notes hold it now: unknown.
+    EXPECT_EQ(remove("CHAT"), CommandOutcome::Refused);
+}
+
+TEST_F(WordCommands, NoNewLinePastTheLargestMarker)
+{
+    // 2147483640 is the last multiple of ten a slot count holds: the line after it is refused,
+    // the file stays as it was. Below it, the next ten is taken.
+    const std::string full = ",A,B,C,D,E,F,G,H,I,J,";
+    for (const auto& [marker, room] :
+         std::vector<std::pair<std::string, bool>>{{" 2147483630", true},
+                                                   {" 2147483639", true},
+                                                   {" 2147483640", false},
+                                                   {" 2147483647", false}}) {
+        const std::string before = crlf({marker + full});
+        writeFile(file(), before);
+        display.messages.clear();
+        EXPECT_EQ(add("LOUP"), room ? CommandOutcome::Changed : CommandOutcome::Refused) << marker;
+        EXPECT_EQ(readFile(file()),
+                  room ? crlf({marker + full, " 2147483640,LOUP,,,,,,,,,,"}) : before)
+            << marker;
+        if (!room) {
+            EXPECT_EQ(display.messages,
+                      (std::vector<Message>{{"HO, HO !",
+                                             "Mot : LOUP\n\nLa liste est pleine : une nouvelle "
+                                             "ligne d\xC3\xA9passerait le rep\xC3\xA8re "
+                                             "2147483640.\n",
+                                             MessageIcon::Information}}))
+                << marker;
+        }
+    }
 }
 
 TEST_F(WordCommands, AnAbsentWordIsReported)
@@ -234,7 +267,7 @@ TEST_F(WordCommands, AFailedWriteIsReportedAndLosesNothing)
 TEST_F(WordCommands, AHandWrittenSectionSignIsCopiedNotTakenForAMarkOfProgress)
 {
     // Once a slot is changed, later lines are copied as they are, whatever they hold.
-    const std::string odd = " 20,\xC2\xA7\xC2\xA7,,CHAT,,,,,,,,";
+    const std::string odd = " 20,\xC2\xA7\xC2\xA7,,CHATTE,,,,,,,,";
     writeFile(file(), crlf({" 10,A,,,,,,,,,,", odd}));
     EXPECT_EQ(add("LOUP"), CommandOutcome::Changed);
     EXPECT_EQ(readFile(file()), crlf({" 10,A,LOUP,,,,,,,,,", odd}));

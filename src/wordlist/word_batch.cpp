@@ -1,0 +1,63 @@
+#include "wordlist/word_batch.h"
+
+#include <absl/hash/hash.h>
+#include <limits>
+#include <new>
+
+namespace zorva {
+
+WordBatch::WordBatch()
+    : m_store(std::make_unique<Store>()), m_index(0, Hash{m_store.get()}, Equal{m_store.get()})
+{
+}
+
+std::size_t WordBatch::Hash::operator()(std::string_view word) const
+{
+    return absl::Hash<std::string_view>{}(word);
+}
+
+void WordBatch::reserve(std::size_t words)
+{
+    m_store->ends.reserve(words);
+    m_index.reserve(words);
+}
+
+void WordBatch::push(std::string_view word)
+{
+    Store& store = *m_store;
+    // Places and ends are 32 bits wide: four bytes a word, not eight.
+    if (store.bytes.size() + word.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::bad_alloc();
+    const auto place = static_cast<std::uint32_t>(store.ends.size());
+    store.bytes += word;
+    store.ends.push_back(static_cast<std::uint32_t>(store.bytes.size()));
+    const auto [at, inserted] = m_index.insert(place);
+    if (!inserted)
+        m_repeats.emplace(place, *at);
+}
+
+std::optional<std::size_t> WordBatch::pushNew(std::string_view word)
+{
+    Store& store = *m_store;
+    if (store.bytes.size() + word.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::bad_alloc();
+    const auto place = static_cast<std::uint32_t>(store.ends.size());
+    store.bytes += word;
+    store.ends.push_back(static_cast<std::uint32_t>(store.bytes.size()));
+    const auto [at, inserted] = m_index.insert(place);
+    if (inserted)
+        return std::nullopt;
+    store.ends.pop_back();
+    store.bytes.resize(store.bytes.size() - word.size());
+    return *at;
+}
+
+std::optional<std::size_t> WordBatch::find(std::string_view word) const
+{
+    const auto at = m_index.find(word);
+    if (at == m_index.end())
+        return std::nullopt;
+    return *at;
+}
+
+} // namespace zorva

@@ -1,0 +1,81 @@
+// Many words for one command, kept back to back in the order given, with an index that finds a
+// word's first place: the bytes of the words and a few more per word, where a vector of strings
+// and a set of strings would take several times the input (an import of millions of words).
+#pragma once
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorva {
+
+class WordBatch {
+public:
+    WordBatch();
+
+    /// Makes room for about this many words at once: the index then never grows by rehashing
+    /// every word it holds.
+    void reserve(std::size_t words);
+    /// Appends a word (it may stand already; see firstOf).
+    void push(std::string_view word);
+    /// Appends a word that does not stand yet; when it does, the place of its first appearance
+    /// (and nothing is appended). One look-up either way.
+    std::optional<std::size_t> pushNew(std::string_view word);
+    /// The place of the word's first appearance, or nothing.
+    std::optional<std::size_t> find(std::string_view word) const;
+
+    std::size_t size() const noexcept { return m_store->ends.size(); }
+    /// The bytes of all the words together.
+    std::size_t bytes() const noexcept { return m_store->bytes.size(); }
+    bool empty() const noexcept { return size() == 0; }
+    std::string_view operator[](std::size_t i) const { return m_store->word(i); }
+    /// The place of the first word equal to word i (i itself for a first appearance).
+    std::size_t firstOf(std::size_t i) const
+    {
+        const auto repeated = m_repeats.find(static_cast<std::uint32_t>(i));
+        return repeated == m_repeats.end() ? i : repeated->second;
+    }
+
+private:
+    struct Store {
+        std::string bytes;               // the words back to back
+        std::vector<std::uint32_t> ends; // where each word ends in bytes
+        std::string_view word(std::size_t i) const
+        {
+            const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+            return std::string_view(bytes).substr(begin, ends[i] - begin);
+        }
+    };
+    // Hashes and compares places by their words, and words themselves, so that a word is looked
+    // up without a copy.
+    struct Hash {
+        using is_transparent = void;
+        const Store* store;
+        std::size_t operator()(std::string_view word) const;
+        std::size_t operator()(std::uint32_t place) const { return (*this)(store->word(place)); }
+    };
+    struct Equal {
+        using is_transparent = void;
+        const Store* store;
+        std::string_view text(std::string_view word) const { return word; }
+        std::string_view text(std::uint32_t place) const { return store->word(place); }
+        template <typename A, typename B> bool operator()(const A& a, const B& b) const
+        {
+            return text(a) == text(b);
+        }
+    };
+
+    // On the heap, so that the index's view of it survives a move of the batch.
+    std::unique_ptr<Store> m_store;
+    absl::flat_hash_set<std::uint32_t, Hash, Equal> m_index;
+    // The first place of each word given again (an import gives none: it costs nothing there).
+    absl::flat_hash_map<std::uint32_t, std::uint32_t> m_repeats;
+};
+
+} // namespace zorva

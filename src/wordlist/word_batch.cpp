@@ -1,6 +1,7 @@
 #include "wordlist/word_batch.h"
 
 #include <absl/hash/hash.h>
+#include <absl/strings/string_view.h>
 #include <limits>
 #include <new>
 
@@ -13,7 +14,9 @@ WordBatch::WordBatch()
 
 std::size_t WordBatch::Hash::operator()(std::string_view word) const
 {
-    return absl::Hash<std::string_view>{}(word);
+    // Abseil's own string_view: Debian builds Abseil with a string_view of its own, and
+    // absl::Hash of std::string_view falls back to std::hash, three times slower on short words.
+    return absl::Hash<absl::string_view>{}(absl::string_view(word.data(), word.size()));
 }
 
 void WordBatch::reserve(std::size_t words)
@@ -41,14 +44,17 @@ std::optional<std::size_t> WordBatch::pushNew(std::string_view word)
     Store& store = *m_store;
     if (store.bytes.size() + word.size() > std::numeric_limits<std::uint32_t>::max())
         throw std::bad_alloc();
-    const auto place = static_cast<std::uint32_t>(store.ends.size());
-    store.bytes += word;
-    store.ends.push_back(static_cast<std::uint32_t>(store.bytes.size()));
-    const auto [at, inserted] = m_index.insert(place);
-    if (inserted)
+    // Looked up by its bytes, and stored only when new: one hash of the word, none of a place.
+    bool added = false;
+    const auto at = m_index.lazy_emplace(word, [&](const auto& construct) {
+        const auto place = static_cast<std::uint32_t>(store.ends.size());
+        store.bytes += word;
+        store.ends.push_back(static_cast<std::uint32_t>(store.bytes.size()));
+        construct(place);
+        added = true;
+    });
+    if (added)
         return std::nullopt;
-    store.ends.pop_back();
-    store.bytes.resize(store.bytes.size() - word.size());
     return *at;
 }
 

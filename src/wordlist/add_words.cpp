@@ -3,6 +3,8 @@
 #include "display/messages.h"
 #include "wordlist/add_word.h"
 
+#include <array>
+
 namespace zorva {
 namespace {
 
@@ -22,10 +24,25 @@ public:
     {
         m_listed.assign(m_words.size(), false);
         const DrawReach reach(text);
-        forEachListedWord(text, reach, [this](std::string_view word) {
-            if (const auto first = m_words.find(word))
-                m_listed[*first] = true;
+        // Looked up a few at a time, which is faster (see WordBatch::findEach); the order of
+        // the look-ups does not matter.
+        std::array<std::string_view, WordBatch::kFindTogether> pending;
+        std::array<std::optional<std::size_t>, WordBatch::kFindTogether> found;
+        std::size_t count = 0;
+        const auto lookUp = [&] {
+            m_words.findEach({pending.data(), count}, {found.data(), count});
+            for (std::size_t i = 0; i < count; ++i) {
+                if (found[i])
+                    m_listed[*found[i]] = true;
+            }
+            count = 0;
+        };
+        forEachListedWord(text, reach, [&](std::string_view word) {
+            pending[count++] = word;
+            if (count == pending.size())
+                lookUp();
         });
+        lookUp(); // the words of the last group, which may be short
         return reach.settled();
     }
 

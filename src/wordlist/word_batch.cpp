@@ -2,6 +2,8 @@
 
 #include <absl/hash/hash.h>
 #include <absl/strings/string_view.h>
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <new>
 
@@ -64,6 +66,23 @@ std::optional<std::size_t> WordBatch::find(std::string_view word) const
     if (at == m_index.end())
         return std::nullopt;
     return *at;
+}
+
+void WordBatch::findEach(std::span<const std::string_view> words,
+                         std::span<std::optional<std::size_t>> found) const
+{
+    // Each look-up misses the cache once the index outgrows it: the misses of all the words are
+    // waited for together (bench/import_bench.cpp).
+    std::array<Hashed, kFindTogether> keys;
+    const std::size_t count = std::min(words.size(), keys.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        keys[i] = {words[i], Hash{m_store.get()}(words[i])};
+        m_index.prefetch(keys[i]);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto at = m_index.find(keys[i], keys[i].hash);
+        found[i] = at == m_index.end() ? std::nullopt : std::optional<std::size_t>(*at);
+    }
 }
 
 } // namespace zorva

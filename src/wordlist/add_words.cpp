@@ -91,6 +91,13 @@ private:
     std::size_t m_next = 0;
 };
 
+// The most that adding the words can add to the text: the words, each new line's marker and
+// commas, and the final CR LF.
+std::size_t roomForWords(const WordBatch& words)
+{
+    return words.bytes() + (words.size() / 10 + 2) * 28 + kTextRoom;
+}
+
 // Puts the next words into the empty slots in reach of their own marker, in file order, while
 // there are words; only lines with an empty pair of commas are looked at closely.
 void fillOwnReach(std::string& text, const WordBatch& words, Turns& turns,
@@ -173,7 +180,7 @@ WordsAdded withWordsAddedInOnePass(std::string text, const WordBatch& words)
         }
         // Room for every word left, each line's marker and commas, and the final CR LF: the text
         // grows once, not by doubling.
-        text.reserve(text.size() + words.bytes() + (words.size() / 10 + 2) * 28 + kTextRoom);
+        text.reserve(text.size() + roomForWords(words));
         for (;;) {
             if (!pending)
                 pending = turns.next();
@@ -216,7 +223,7 @@ CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display
     return runWordCommand(
         dictionary, display,
         {messages::kAddCaption, addAll, messages::kAddRefusalTitle, messages::kAddRefusal}, words,
-        initialText);
+        initialText, roomForWords(words));
 }
 
 } // namespace zorva

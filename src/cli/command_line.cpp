@@ -246,23 +246,22 @@ int importWords(const Options& options, const Dictionary& dictionary, std::istre
     std::size_t number = 0;
     const bool read = forEachInputLine(input, [&](std::string_view text, bool cut) {
         ++number;
-        ImportedLine line = cut ? ImportedLine{ImportedLine::Kind::Refused,
-                                               std::string(text),
-                                               {},
-                                               "plus de 15 lettres"}
-                                : importLine(text);
+        const ImportedLine line =
+            cut ? ImportedLine{ImportedLine::Kind::Refused, text, {}, "plus de 15 lettres"}
+                : importLine(text);
         if (line.kind == ImportedLine::Kind::Blank)
             return;
+        std::string repeated;
         if (line.kind == ImportedLine::Kind::Word) {
             const auto first = words.pushNew(line.word);
             if (!first) {
                 lineOf.push_back(static_cast<std::uint32_t>(number));
                 return;
             }
-            line.reason = "déjà à la ligne " + std::to_string(lineOf[*first]);
+            repeated = "déjà à la ligne " + std::to_string(lineOf[*first]);
         }
         err << "zorva: ligne " << number << " : " << shown(line.text) << (cut ? "..." : "")
-            << " ignoré (" << line.reason << ")\n";
+            << " ignoré (" << (repeated.empty() ? line.reason : repeated) << ")\n";
         skipped = true;
     });
     if (!read) {

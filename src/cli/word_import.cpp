@@ -2,6 +2,7 @@
 
 #include "wordlist/dictionary.h"
 
+#include <array>
 #include <optional>
 
 namespace zorva::cli {
@@ -135,9 +136,9 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-ImportedLine refused(std::string_view text, std::string reason)
+ImportedLine refused(std::string_view text, std::string_view reason)
 {
-    return {ImportedLine::Kind::Refused, std::string(text), {}, std::move(reason)};
+    return {ImportedLine::Kind::Refused, text, {}, reason};
 }
 
 } // namespace
@@ -147,21 +148,42 @@ ImportedLine importLine(std::string_view line)
     const std::string_view text = trimmed(line);
     if (text.empty())
         return {};
-    std::string word;
+    // The letters up to one past the most a word may hold, which is enough to tell a word too
+    // long: nothing is allocated for a line, whatever its length.
+    std::array<char, kMaxLetters + 1> letters{};
+    std::size_t count = 0;
+    const auto add = [&](char letter) {
+        if (count < letters.size())
+            letters[count] = letter;
+        ++count;
+    };
     for (std::size_t at = 0; at < text.size();) {
+        const char byte = text[at];
+        // Plain letters, most of any list, without decoding.
+        if (byte >= 'a' && byte <= 'z') {
+            add(static_cast<char>(byte - 'a' + 'A'));
+            ++at;
+            continue;
+        }
+        if (byte >= 'A' && byte <= 'Z') {
+            add(byte);
+            ++at;
+            continue;
+        }
         const auto c = nextCodePoint(text, at);
         if (!c)
             return refused(text, "UTF-8 invalide");
-        if (isFrenchCombiningAccent(*c) && !word.empty())
+        if (isFrenchCombiningAccent(*c) && count > 0)
             continue; // the accent of the letter before it, folded away with it
-        const std::string_view letters = folded(*c);
-        if (letters.empty())
+        const std::string_view folding = folded(*c);
+        if (folding.empty())
             return refused(text, "seules les lettres sont acceptées");
-        word += letters;
+        for (const char letter : folding)
+            add(letter);
     }
-    if (word.size() > kMaxLetters)
+    if (count > kMaxLetters)
         return refused(text, "plus de 15 lettres");
-    return {ImportedLine::Kind::Word, std::string(text), std::move(word), {}};
+    return {ImportedLine::Kind::Word, text, std::string(letters.data(), count), {}};
 }
 
 std::vector<std::string_view> linesOf(std::string_view bytes)

@@ -12,9 +12,9 @@ namespace zorva::cli {
 struct ImportedLine {
     enum class Kind { Blank, Word, Refused };
     Kind kind = Kind::Blank;
-    std::string text;   ///< the line, trimmed, as written
-    std::string word;   ///< Word: the word in capitals A to Z
-    std::string reason; ///< Refused: why, in French
+    std::string_view text;   ///< the line, trimmed, as written (a view of the line given)
+    std::string word;        ///< Word: the word in capitals A to Z (15 at most: never allocated)
+    std::string_view reason; ///< Refused: why, in French
 };
 
 /// Trims the line (spaces, tabs, no-break spaces), folds French accents and ligatures to A to Z and

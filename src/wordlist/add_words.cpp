@@ -3,6 +3,8 @@
 #include "display/messages.h"
 #include "wordlist/add_word.h"
 
+#include <array>
+
 namespace zorva {
 namespace {
 
@@ -22,10 +24,25 @@ public:
     {
         m_listed.assign(m_words.size(), false);
         const DrawReach reach(text);
-        forEachListedWord(text, reach, [this](std::string_view word) {
-            if (const auto first = m_words.find(word))
-                m_listed[*first] = true;
+        // Looked up a few at a time, which is faster (see WordBatch::findEach); the order of
+        // the look-ups does not matter.
+        std::array<std::string_view, WordBatch::kFindTogether> pending;
+        std::array<std::optional<std::size_t>, WordBatch::kFindTogether> found;
+        std::size_t count = 0;
+        const auto lookUp = [&] {
+            m_words.findEach({pending.data(), count}, {found.data(), count});
+            for (std::size_t i = 0; i < count; ++i) {
+                if (found[i])
+                    m_listed[*found[i]] = true;
+            }
+            count = 0;
+        };
+        forEachListedWord(text, reach, [&](std::string_view word) {
+            pending[count++] = word;
+            if (count == pending.size())
+                lookUp();
         });
+        lookUp(); // the words of the last group, which may be short
         return reach.settled();
     }
 
@@ -73,6 +90,13 @@ private:
     std::vector<State> m_state;
     std::size_t m_next = 0;
 };
+
+// The most that adding the words can add to the text: the words, each new line's marker and
+// commas, and the final CR LF.
+std::size_t roomForWords(const WordBatch& words)
+{
+    return words.bytes() + (words.size() / 10 + 2) * 28 + kTextRoom;
+}
 
 // Puts the next words into the empty slots in reach of their own marker, in file order, while
 // there are words; only lines with an empty pair of commas are looked at closely.
@@ -156,7 +180,7 @@ WordsAdded withWordsAddedInOnePass(std::string text, const WordBatch& words)
         }
         // Room for every word left, each line's marker and commas, and the final CR LF: the text
         // grows once, not by doubling.
-        text.reserve(text.size() + words.bytes() + (words.size() / 10 + 2) * 28 + kTextRoom);
+        text.reserve(text.size() + roomForWords(words));
         for (;;) {
             if (!pending)
                 pending = turns.next();
@@ -199,7 +223,7 @@ CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display
     return runWordCommand(
         dictionary, display,
         {messages::kAddCaption, addAll, messages::kAddRefusalTitle, messages::kAddRefusal}, words,
-        initialText);
+        initialText, roomForWords(words));
 }
 
 } // namespace zorva

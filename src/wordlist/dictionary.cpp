@@ -146,11 +146,11 @@ struct FileBytes {
     std::string bytes;
 };
 
-FileBytes readWhole(const ListFile& file)
+FileBytes readWhole(const ListFile& file, std::size_t room = 0)
 {
     if (file.state() != ListFile::State::Open)
         return {file.state(), {}};
-    auto bytes = file.read(0, file.size(), kTextRoom);
+    auto bytes = file.read(0, file.size(), kTextRoom + room);
     if (!bytes)
         return {ListFile::State::Unreadable, {}};
     return {ListFile::State::Open, std::move(*bytes)};
@@ -297,7 +297,7 @@ std::optional<std::string> Dictionary::readText() const
 }
 
 UpdateResult Dictionary::update(const std::function<bool(std::string& text)>& change,
-                                std::optional<std::string_view> initialText) const
+                                std::optional<std::string_view> initialText, std::size_t room) const
 {
     const ListLocation where = location();
     const HeldList held =
@@ -310,7 +310,7 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& text)>& ch
         return UpdateResult::Unwritable;
 
     ++m_readPasses;
-    FileBytes file = readWhole(*held.file);
+    FileBytes file = readWhole(*held.file, room);
     bool create = false;
     if (file.state == ListFile::State::Missing && initialText) {
         file = {ListFile::State::Open, std::string(*initialText)};

@@ -60,9 +60,11 @@ public:
     /// does not exist and initialText is given, the text starts as initialText and the write
     /// creates the file (0644 less the umask). The file is opened through the path given, links
     /// followed as the kernel follows them; the lock and the temporary go beside the file that
-    /// open reached, and only once it is known to be a regular file (or to be missing).
+    /// open reached, and only once it is known to be a regular file (or to be missing). The text
+    /// is read with room for `room` more bytes, so that a change adding that many copies nothing.
     UpdateResult update(const std::function<bool(std::string& text)>& change,
-                        std::optional<std::string_view> initialText = std::nullopt) const;
+                        std::optional<std::string_view> initialText = std::nullopt,
+                        std::size_t room = 0) const;
 
     /// Makes the file to be written with these bytes, under the writers' lock, unless a file
     /// stands there already, which is kept as it is (Unchanged). Unwritable when it cannot be

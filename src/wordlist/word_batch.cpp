@@ -1,6 +1,9 @@
 #include "wordlist/word_batch.h"
 
 #include <absl/hash/hash.h>
+#include <absl/strings/string_view.h>
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <new>
 
@@ -13,7 +16,9 @@ WordBatch::WordBatch()
 
 std::size_t WordBatch::Hash::operator()(std::string_view word) const
 {
-    return absl::Hash<std::string_view>{}(word);
+    // Abseil's own string_view: Debian builds Abseil with a string_view of its own, and
+    // absl::Hash of std::string_view falls back to std::hash, three times slower on short words.
+    return absl::Hash<absl::string_view>{}(absl::string_view(word.data(), word.size()));
 }
 
 void WordBatch::reserve(std::size_t words)
@@ -41,14 +46,17 @@ std::optional<std::size_t> WordBatch::pushNew(std::string_view word)
     Store& store = *m_store;
     if (store.bytes.size() + word.size() > std::numeric_limits<std::uint32_t>::max())
         throw std::bad_alloc();
-    const auto place = static_cast<std::uint32_t>(store.ends.size());
-    store.bytes += word;
-    store.ends.push_back(static_cast<std::uint32_t>(store.bytes.size()));
-    const auto [at, inserted] = m_index.insert(place);
-    if (inserted)
+    // Looked up by its bytes, and stored only when new: one hash of the word, none of a place.
+    bool added = false;
+    const auto at = m_index.lazy_emplace(word, [&](const auto& construct) {
+        const auto place = static_cast<std::uint32_t>(store.ends.size());
+        store.bytes += word;
+        store.ends.push_back(static_cast<std::uint32_t>(store.bytes.size()));
+        construct(place);
+        added = true;
+    });
+    if (added)
         return std::nullopt;
-    store.ends.pop_back();
-    store.bytes.resize(store.bytes.size() - word.size());
     return *at;
 }
 
@@ -58,6 +66,23 @@ std::optional<std::size_t> WordBatch::find(std::string_view word) const
     if (at == m_index.end())
         return std::nullopt;
     return *at;
+}
+
+void WordBatch::findEach(std::span<const std::string_view> words,
+                         std::span<std::optional<std::size_t>> found) const
+{
+    // Each look-up misses the cache once the index outgrows it: the misses of all the words are
+    // waited for together (bench/import_bench.cpp).
+    std::array<Hashed, kFindTogether> keys;
+    const std::size_t count = std::min(words.size(), keys.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        keys[i] = {words[i], Hash{m_store.get()}(words[i])};
+        m_index.prefetch(keys[i]);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto at = m_index.find(keys[i], keys[i].hash);
+        found[i] = at == m_index.end() ? std::nullopt : std::optional<std::size_t>(*at);
+    }
 }
 
 } // namespace zorva

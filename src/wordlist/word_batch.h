@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,11 @@ public:
     std::optional<std::size_t> pushNew(std::string_view word);
     /// The place of the word's first appearance, or nothing.
     std::optional<std::size_t> find(std::string_view word) const;
+    /// The same for several words (at most kFindTogether), found[i] for words[i]: their places
+    /// in the index are fetched from memory together rather than one after the other.
+    void findEach(std::span<const std::string_view> words,
+                  std::span<std::optional<std::size_t>> found) const;
+    static constexpr std::size_t kFindTogether = 16;
 
     std::size_t size() const noexcept { return m_store->ends.size(); }
     /// The bytes of all the words together.
@@ -52,11 +58,17 @@ private:
             return std::string_view(bytes).substr(begin, ends[i] - begin);
         }
     };
+    // A word with its hash worked out once, for a look-up in two steps.
+    struct Hashed {
+        std::string_view word;
+        std::size_t hash;
+    };
     // Hashes and compares places by their words, and words themselves, so that a word is looked
     // up without a copy.
     struct Hash {
         using is_transparent = void;
         const Store* store;
+        std::size_t operator()(const Hashed& key) const { return key.hash; }
         std::size_t operator()(std::string_view word) const;
         std::size_t operator()(std::uint32_t place) const { return (*this)(store->word(place)); }
     };
@@ -65,6 +77,7 @@ private:
         const Store* store;
         std::string_view text(std::string_view word) const { return word; }
         std::string_view text(std::uint32_t place) const { return store->word(place); }
+        std::string_view text(const Hashed& key) const { return key.word; }
         template <typename A, typename B> bool operator()(const A& a, const B& b) const
         {
             return text(a) == text(b);

@@ -37,7 +37,7 @@ WordBatch askWords(DisplayOperations& display, std::string_view caption, std::si
 
 CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& display,
                               const WordCommand& command, const WordBatch& words,
-                              std::optional<std::string_view> initialText)
+                              std::optional<std::string_view> initialText, std::size_t room)
 {
     // The dialog is modal: the words are asked for before the lock is taken, and every box is
     // shown after it has been let go, so that no other copy of the game waits on a player.
@@ -49,7 +49,7 @@ CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& d
             fates = command.change(text, words);
             return std::find(fates.begin(), fates.end(), WordFate::Taken) != fates.end();
         },
-        initialText);
+        initialText, room);
     tellFailure(dictionary, display, result);
     switch (result) {
     case UpdateResult::Unreadable:

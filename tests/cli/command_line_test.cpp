@@ -613,6 +613,36 @@ TEST(CheckClosingLine, SaysHowManyWordsCanBeDrawn)
 
 // Deleting many words at once (one pass over the slots) writes the file that deleting them one
 // by one writes: every slot of a marked line, never a line without a marker.
+// A list of up to six lines, each of one of the shapes, joined as a rewrite joins them.
+std::string randomList(std::mt19937& random, const std::vector<std::string>& lineShapes)
+{
+    std::string text;
+    const int lines = std::uniform_int_distribution<int>(0, 6)(random);
+    for (int i = 0; i < lines; ++i) {
+        if (i > 0)
+            text += "\r\n";
+        text += lineShapes[std::uniform_int_distribution<std::size_t>(0, lineShapes.size() -
+                                                                             1)(random)];
+    }
+    return text;
+}
+
+// fewest to most words of one or two of the first `letters` capitals, repeats included.
+WordBatch randomWords(std::mt19937& random, int fewest, int most, int letters)
+{
+    WordBatch words;
+    const int count = std::uniform_int_distribution<int>(fewest, most)(random);
+    for (int i = 0; i < count; ++i) {
+        const int length = std::uniform_int_distribution<int>(1, 2)(random);
+        std::string word;
+        for (int j = 0; j < length; ++j)
+            word +=
+                static_cast<char>('A' + std::uniform_int_distribution<int>(0, letters - 1)(random));
+        words.push(word);
+    }
+    return words;
+}
+
 TEST(ManyWordsAtOnce, DeletedAsOneAfterTheOther)
 {
     std::mt19937 random(20261213);
@@ -620,23 +650,8 @@ TEST(ManyWordsAtOnce, DeletedAsOneAfterTheOther)
         " 10,A,B,,C,,,,,,,", " 20,B,D,E,F,G,H,I,J,K,L,", " 10,A,,,,,,,,,,", "NOTES,A,B,C,", "",
         " 40,,,,,,,,,,,A,",  " 2147483640,C,,,,,,",      "X,D,,",           " 30,AB,BA,A,"};
     for (int trial = 0; trial < 300; ++trial) {
-        std::string text;
-        const int lines = std::uniform_int_distribution<int>(0, 6)(random);
-        for (int i = 0; i < lines; ++i) {
-            if (i > 0)
-                text += "\r\n";
-            text += lineShapes[std::uniform_int_distribution<std::size_t>(0, lineShapes.size() -
-                                                                                 1)(random)];
-        }
-        WordBatch words;
-        const int count = std::uniform_int_distribution<int>(17, 30)(random);
-        for (int i = 0; i < count; ++i) {
-            const int letters = std::uniform_int_distribution<int>(1, 2)(random);
-            std::string word;
-            for (int j = 0; j < letters; ++j)
-                word += static_cast<char>('A' + std::uniform_int_distribution<int>(0, 11)(random));
-            words.push(word);
-        }
+        std::string text = randomList(random, lineShapes);
+        const WordBatch words = randomWords(random, 17, 30, 12);
         std::string oneByOne = text;
         std::vector<WordFate> fates;
         for (std::size_t i = 0; i < words.size(); ++i) {
@@ -680,25 +695,10 @@ TEST(ManyWordsAtOnce, SameFileAsOneAfterTheOther)
     const std::string cutDecade =
         " 10,A,B,C,D,E,F,G,H,I,J,\r\n 20,K,L,,,,,,,,,\r\n 15,M,N,O,P,Q,R,S,T,U,V,";
     for (int trial = 0; trial < 401; ++trial) {
-        std::string text;
-        const int lines = std::uniform_int_distribution<int>(0, 6)(random);
-        for (int i = 0; i < lines; ++i) {
-            if (i > 0)
-                text += "\r\n";
-            text += lineShapes[std::uniform_int_distribution<std::size_t>(0, lineShapes.size() -
-                                                                                 1)(random)];
-        }
+        std::string text = randomList(random, lineShapes);
         if (trial == 400)
             text = cutDecade;
-        WordBatch words;
-        const int count = std::uniform_int_distribution<int>(1, 30)(random);
-        for (int i = 0; i < count; ++i) {
-            const int letters = std::uniform_int_distribution<int>(1, 2)(random);
-            std::string word;
-            for (int j = 0; j < letters; ++j)
-                word += static_cast<char>('A' + std::uniform_int_distribution<int>(0, 25)(random));
-            words.push(word);
-        }
+        const WordBatch words = randomWords(random, 1, 30, 26);
 
         std::string oneByOne = text;
         std::vector<WordFate> fates;

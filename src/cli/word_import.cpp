@@ -1,7 +1,5 @@
 #include "cli/word_import.h"
 
-#include "wordlist/dictionary.h"
-
 #include <array>
 #include <optional>
 
@@ -184,17 +182,6 @@ ImportedLine importLine(std::string_view line)
     if (count > kMaxLetters)
         return refused(text, "plus de 15 lettres");
     return {ImportedLine::Kind::Word, text, std::string(letters.data(), count), {}};
-}
-
-std::vector<std::string_view> linesOf(std::string_view bytes)
-{
-    if (bytes.starts_with("\xEF\xBB\xBF"))
-        bytes.remove_prefix(3);
-    std::vector<std::string_view> lines;
-    LineReader reader(bytes);
-    while (const auto line = reader.next())
-        lines.push_back(line->text);
-    return lines;
 }
 
 } // namespace zorva::cli

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zorva::cli {
 
@@ -21,9 +20,5 @@ struct ImportedLine {
 /// lower case to capitals, and refuses what then holds anything but letters or more than 15 of
 /// them.
 ImportedLine importLine(std::string_view line);
-
-/// The lines of a file: a byte-order mark at the start is skipped; CR LF, LF or CR end a line,
-/// as in the word list.
-std::vector<std::string_view> linesOf(std::string_view bytes);
 
 } // namespace zorva::cli

@@ -540,13 +540,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ImportCase{"truncated_utf8", "\xC3", Kind::Refused, ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(ImportFile, LinesEndWithLfOrCrLfAfterAnOptionalMark)
+TEST_F(CommandLine, ImportLinesEndWithLfCrLfOrCrAfterAnOptionalMark)
 {
-    EXPECT_EQ(linesOf("\xEF\xBB\xBF"
-                      "a\r\nb\nc"),
-              (std::vector<std::string_view>{"a", "b", "c"}));
-    EXPECT_EQ(linesOf("a\n\n"), (std::vector<std::string_view>{"a", ""}));
-    EXPECT_TRUE(linesOf("").empty());
+    // Each line end of any editor, an empty line (silent) and a last line without an end.
+    const CallResult result = run({"--import", "-"}, list(),
+                                  "\xEF\xBB\xBF"
+                                  "renard\r\nloup\n\nzebre\rpuma");
+    EXPECT_EQ(result.status, kSuccess);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,RENARD,LOUP,ZEBRE,PUMA,,,,,,"}));
 }
 
 TEST(BoxesOnOneLine, LineBreaksBecomeOneSpaceAndTrailingOnesGo)

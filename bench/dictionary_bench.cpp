@@ -195,10 +195,12 @@ void BM_AddMany(benchmark::State& state)
     const auto& path = lists.of(state.range(0));
     const std::string before = readWhole(path);
     const Dictionary dictionary(path);
-    const WordBatch words = manyWords();
     NullDisplay display;
     for (auto _ : state) {
-        if (addWords(dictionary, display, words) != CommandOutcome::Changed)
+        state.PauseTiming();
+        WordBatch words = manyWords(); // an add uses its words up
+        state.ResumeTiming();
+        if (addWords(dictionary, display, std::move(words)) != CommandOutcome::Changed)
             state.SkipWithError("the add failed");
         state.PauseTiming();
         std::ofstream(path, std::ios::binary | std::ios::trunc) << before;
@@ -211,13 +213,13 @@ void BM_DeleteMany(benchmark::State& state)
     const auto& path = lists.of(state.range(0));
     const std::string before = readWhole(path);
     const Dictionary dictionary(path);
-    const WordBatch words = manyWords();
     NullDisplay display;
     for (auto _ : state) {
         state.PauseTiming();
-        addWords(dictionary, display, words);
+        addWords(dictionary, display, manyWords());
+        WordBatch words = manyWords();
         state.ResumeTiming();
-        if (deleteWords(dictionary, display, words) != CommandOutcome::Changed)
+        if (deleteWords(dictionary, display, std::move(words)) != CommandOutcome::Changed)
             state.SkipWithError("the delete failed");
         state.PauseTiming();
         std::ofstream(path, std::ios::binary | std::ios::trunc) << before;

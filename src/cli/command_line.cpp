@@ -10,6 +10,7 @@
 
 #include <absl/container/flat_hash_set.h>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <iostream>
@@ -117,9 +118,9 @@ int changeWords(const Options& options, const Dictionary& dictionary, std::ostre
     TerminalDisplay display(err, {});
     if (options.action == Action::Delete) {
         if (!words.empty())
-            deleteWords(dictionary, display, words);
+            deleteWords(dictionary, display, std::move(words));
     } else if (!words.empty()) {
-        addWords(dictionary, display, words, kNewList);
+        addWords(dictionary, display, std::move(words), kNewList);
     } else {
         createIfMissing(dictionary, display);
     }
@@ -189,10 +190,11 @@ private:
 
 // Hands each line of the input to visit, as the list's reader splits lines (CR LF, LF or CR),
 // after a byte-order mark at the start; a line longer than kMaxLineBytes comes cut to that
-// length, with cut set. Only the unfinished last line is kept between reads. False when the
-// input cannot be read or is too long.
-bool forEachInputLine(ImportInput& input,
-                      const std::function<void(std::string_view line, bool cut)>& visit)
+// length, with cut set. The lines given stay valid until piecesEnd is called, after each piece
+// read; only the unfinished last line is kept between reads. False when the input cannot be
+// read or is too long.
+template <typename Visit, typename PieceEnd>
+bool forEachInputLine(ImportInput& input, Visit&& visit, PieceEnd&& pieceEnd)
 {
     std::string data;      // the unfinished line (kMaxLineBytes + 1 bytes of it at most), then the
                            // bytes just read
@@ -222,6 +224,7 @@ bool forEachInputLine(ImportInput& input,
         while (const auto line = reader.next()) {
             visit(line->text.substr(0, kMaxLineBytes), line->text.size() > kMaxLineBytes);
         }
+        pieceEnd();
         data.erase(0, complete);
         if (end)
             return true;
@@ -234,44 +237,98 @@ bool forEachInputLine(ImportInput& input,
     }
 }
 
+// The line of each word kept, from the lines that kept none (blank, refused or repeated): four
+// bytes for each of those rather than for each word.
+class KeptLines {
+public:
+    /// Line number `line` kept no word (lines come in order).
+    void keptNone(std::uint32_t line) { m_others.push_back(line); }
+    /// The line of the word kept at this place (from 0).
+    std::uint64_t lineOf(std::size_t place) const
+    {
+        // The line of other line i has m_others[i] - 1 - i kept words before it, a count that
+        // never goes down: those before the word are the ones that have at most `place`.
+        std::size_t low = 0;
+        std::size_t high = m_others.size();
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (m_others[middle] - middle <= place + 1)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return place + 1 + low;
+    }
+
+private:
+    std::vector<std::uint32_t> m_others;
+};
+
 int importWords(const Options& options, const Dictionary& dictionary, std::istream& in,
                 std::ostream& err)
 {
     ImportInput input(options.importFile, in);
     WordBatch words;
-    // Most lines of a word list are a word and a line end of about eight bytes or more.
-    words.reserve(std::min<std::size_t>(input.sizeHint(), kMaxImportBytes) / 8);
-    std::vector<std::uint32_t> lineOf; // the line of each word kept, for a repeated one
+    // Most lines of a word list are a word and a line end of about ten bytes or more.
+    words.reserve(std::min<std::size_t>(input.sizeHint(), kMaxImportBytes) / 10);
+    KeptLines lines;
     bool skipped = false;
-    std::size_t number = 0;
-    const bool read = forEachInputLine(input, [&](std::string_view text, bool cut) {
-        ++number;
-        const ImportedLine line =
-            cut ? ImportedLine{ImportedLine::Kind::Refused, text, {}, "plus de 15 lettres"}
-                : importLine(text);
-        if (line.kind == ImportedLine::Kind::Blank)
-            return;
-        std::string repeated;
-        if (line.kind == ImportedLine::Kind::Word) {
-            const auto first = words.pushNew(line.word);
-            if (!first) {
-                lineOf.push_back(static_cast<std::uint32_t>(number));
+    std::uint32_t number = 0; // the input holds at most kMaxImportBytes, so fewer lines
+    const auto tell = [&](std::uint32_t line, std::string_view text, bool cut,
+                          std::string_view reason) {
+        lines.keptNone(line);
+        err << "zorva: ligne " << line << " : " << shown(text) << (cut ? "..." : "") << " ignoré ("
+            << reason << ")\n";
+        skipped = true;
+    };
+    // Words are put in a few at a time (see WordBatch::pushEachNew), in the order of their lines.
+    constexpr std::size_t kTogether = WordBatch::kFindTogether;
+    std::array<std::string, kTogether> waiting;
+    std::array<std::string_view, kTogether> waitingWords;
+    std::array<std::string_view, kTogether> waitingTexts;
+    std::array<std::uint32_t, kTogether> waitingLines{};
+    std::size_t count = 0;
+    const auto putWaiting = [&] {
+        std::array<std::optional<std::size_t>, kTogether> first;
+        words.pushEachNew({waitingWords.data(), count}, {first.data(), count});
+        for (std::size_t i = 0; i < count; ++i) {
+            if (first[i])
+                tell(waitingLines[i], waitingTexts[i], false,
+                     "déjà à la ligne " + std::to_string(lines.lineOf(*first[i])));
+        }
+        count = 0;
+    };
+    const bool read = forEachInputLine(
+        input,
+        [&](std::string_view text, bool cut) {
+            ++number;
+            ImportedLine line =
+                cut ? ImportedLine{ImportedLine::Kind::Refused, text, {}, "plus de 15 lettres"}
+                    : importLine(text);
+            if (line.kind == ImportedLine::Kind::Word) {
+                waiting[count] = std::move(line.word);
+                waitingWords[count] = waiting[count];
+                waitingTexts[count] = line.text;
+                waitingLines[count] = number;
+                if (++count == kTogether)
+                    putWaiting();
                 return;
             }
-            repeated = "déjà à la ligne " + std::to_string(lineOf[*first]);
-        }
-        err << "zorva: ligne " << number << " : " << shown(line.text) << (cut ? "..." : "")
-            << " ignoré (" << (repeated.empty() ? line.reason : repeated) << ")\n";
-        skipped = true;
-    });
+            putWaiting(); // what is told comes in the order of the lines
+            if (line.kind == ImportedLine::Kind::Blank)
+                lines.keptNone(number);
+            else
+                tell(number, line.text, cut, line.reason);
+        },
+        putWaiting);
     if (!read) {
         err << "zorva: Impossible de lire le fichier : " << shown(options.importFile) << '\n';
         return kFailure;
     }
-    lineOf = {};
+    lines = {};
     TerminalDisplay display(err, {});
     if (!words.empty())
-        addWords(dictionary, display, words, kNewList);
+        addWords(dictionary, display, std::move(words), kNewList);
     else
         createIfMissing(dictionary, display);
     return statusOf(display, skipped);

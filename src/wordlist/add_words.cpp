@@ -140,7 +140,7 @@ void fillOwnReach(std::string& text, const WordBatch& words, Turns& turns,
 
 } // namespace
 
-WordsAdded withWordsAdded(std::string text, const WordBatch& words)
+WordsAdded withWordsAdded(std::string text, WordBatch& words)
 {
     // A few words are added one after the other, each by the rule itself; many, in one pass.
     constexpr std::size_t kOneByOne = 16;
@@ -153,10 +153,14 @@ WordsAdded withWordsAdded(std::string text, const WordBatch& words)
     return result;
 }
 
-WordsAdded withWordsAddedInOnePass(std::string text, const WordBatch& words)
+WordsAdded withWordsAddedInOnePass(std::string text, WordBatch& words)
 {
     Turns turns(words);
     const bool settled = turns.markListed(text);
+    // The index is needed no more once the list has been looked up for the last time (a second
+    // time only when a new line changes what it holds): the new text grows into its memory.
+    if (settled)
+        words.releaseIndex();
     std::optional<std::size_t> pending;
     fillOwnReach(text, words, turns, pending);
     if (!pending)
@@ -175,6 +179,7 @@ WordsAdded withWordsAddedInOnePass(std::string text, const WordBatch& words)
             appendBlockLine(text, *block, {&first, 1});
             pending.reset();
             turns.markListed(text);
+            words.releaseIndex();
             fillOwnReach(text, words, turns, pending);
             *block += 10;
         }
@@ -208,7 +213,7 @@ WordsAdded withWordsAddedInOnePass(std::string text, const WordBatch& words)
 
 namespace {
 
-std::vector<WordFate> addAll(std::string& text, const WordBatch& words)
+std::vector<WordFate> addAll(std::string& text, WordBatch& words)
 {
     WordsAdded result = withWordsAdded(std::move(text), words);
     text = std::move(result.text);
@@ -217,8 +222,8 @@ std::vector<WordFate> addAll(std::string& text, const WordBatch& words)
 
 } // namespace
 
-CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display,
-                        const WordBatch& words, std::optional<std::string_view> initialText)
+CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display, WordBatch words,
+                        std::optional<std::string_view> initialText)
 {
     return runWordCommand(
         dictionary, display,

@@ -20,16 +20,16 @@ struct WordsAdded {
 /// list (or given earlier) is refused; the others fill the empty slots in reach of their own
 /// marker, in file order, then new block lines at the end, up to kLargestMarker. Words must be
 /// capitals A to Z.
-WordsAdded withWordsAdded(std::string text, const WordBatch& words);
+WordsAdded withWordsAdded(std::string text, WordBatch& words);
 
 /// The same in a few passes over the text whatever the number of words: what withWordsAdded
-/// does for many words.
-WordsAdded withWordsAddedInOnePass(std::string text, const WordBatch& words);
+/// does for many words. Once the list is looked up, the words' index is released, so that the
+/// text grows into the memory it held (see WordBatch::releaseIndex).
+WordsAdded withWordsAddedInOnePass(std::string text, WordBatch& words);
 
 /// The "&Ajouter" command for these words, added in one rewrite; a missing file starts as
 /// initialText, when given, and is created.
-CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display,
-                        const WordBatch& words,
+CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display, WordBatch words,
                         std::optional<std::string_view> initialText = std::nullopt);
 
 } // namespace zorva

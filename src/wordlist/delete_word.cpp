@@ -83,10 +83,13 @@ std::optional<std::string> withWordDeleted(std::string text, std::string_view wo
 }
 
 CommandOutcome deleteWords(const Dictionary& dictionary, DisplayOperations& display,
-                           const WordBatch& words)
+                           WordBatch words)
 {
+    const auto change = [](std::string& text, WordBatch& batch) {
+        return deleteWordsFrom(text, batch);
+    };
     return runWordCommand(dictionary, display,
-                          {messages::kDeleteCaption, deleteWordsFrom, messages::kDeleteRefusalTitle,
+                          {messages::kDeleteCaption, change, messages::kDeleteRefusalTitle,
                            messages::kDeleteRefusal},
                           words);
 }

@@ -25,6 +25,6 @@ CommandOutcome deleteWord(const Dictionary& dictionary, DisplayOperations& displ
 
 /// The same command for these words, deleted in one rewrite.
 CommandOutcome deleteWords(const Dictionary& dictionary, DisplayOperations& display,
-                           const WordBatch& words);
+                           WordBatch words);
 
 } // namespace zorva

@@ -6,6 +6,7 @@
 #include <array>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 namespace zorva {
 
@@ -21,14 +22,22 @@ std::size_t WordBatch::Hash::operator()(std::string_view word) const
     return absl::Hash<absl::string_view>{}(absl::string_view(word.data(), word.size()));
 }
 
+void WordBatch::requireIndex() const
+{
+    if (m_indexReleased)
+        throw std::logic_error("WordBatch: the index was released");
+}
+
 void WordBatch::reserve(std::size_t words)
 {
+    requireIndex();
     m_store->ends.reserve(words);
     m_index.reserve(words);
 }
 
 void WordBatch::push(std::string_view word)
 {
+    requireIndex();
     Store& store = *m_store;
     // Places and ends are 32 bits wide: four bytes a word, not eight.
     if (store.bytes.size() + word.size() > std::numeric_limits<std::uint32_t>::max())
@@ -43,6 +52,7 @@ void WordBatch::push(std::string_view word)
 
 std::optional<std::size_t> WordBatch::pushNew(std::string_view word)
 {
+    requireIndex();
     Store& store = *m_store;
     if (store.bytes.size() + word.size() > std::numeric_limits<std::uint32_t>::max())
         throw std::bad_alloc();
@@ -60,8 +70,42 @@ std::optional<std::size_t> WordBatch::pushNew(std::string_view word)
     return *at;
 }
 
+void WordBatch::pushEachNew(std::span<const std::string_view> words,
+                            std::span<std::optional<std::size_t>> first)
+{
+    requireIndex();
+    std::array<Hashed, kFindTogether> keys;
+    const std::size_t count = std::min(words.size(), keys.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        keys[i] = {words[i], Hash{m_store.get()}(words[i])};
+        m_index.prefetch(keys[i]);
+    }
+    Store& store = *m_store;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view word = words[i];
+        if (store.bytes.size() + word.size() > std::numeric_limits<std::uint32_t>::max())
+            throw std::bad_alloc();
+        bool added = false;
+        const auto at = m_index.lazy_emplace(keys[i], [&](const auto& construct) {
+            const auto place = static_cast<std::uint32_t>(store.ends.size());
+            store.bytes += word;
+            store.ends.push_back(static_cast<std::uint32_t>(store.bytes.size()));
+            construct(place);
+            added = true;
+        });
+        first[i] = added ? std::nullopt : std::optional<std::size_t>(*at);
+    }
+}
+
+void WordBatch::releaseIndex()
+{
+    m_index = decltype(m_index)(0, Hash{m_store.get()}, Equal{m_store.get()});
+    m_indexReleased = true;
+}
+
 std::optional<std::size_t> WordBatch::find(std::string_view word) const
 {
+    requireIndex();
     const auto at = m_index.find(word);
     if (at == m_index.end())
         return std::nullopt;
@@ -71,6 +115,7 @@ std::optional<std::size_t> WordBatch::find(std::string_view word) const
 void WordBatch::findEach(std::span<const std::string_view> words,
                          std::span<std::optional<std::size_t>> found) const
 {
+    requireIndex();
     // Each look-up misses the cache once the index outgrows it: the misses of all the words are
     // waited for together (bench/import_bench.cpp).
     std::array<Hashed, kFindTogether> keys;

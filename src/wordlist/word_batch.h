@@ -28,6 +28,15 @@ public:
     /// Appends a word that does not stand yet; when it does, the place of its first appearance
     /// (and nothing is appended). One look-up either way.
     std::optional<std::size_t> pushNew(std::string_view word);
+    /// The same for several words (at most kFindTogether), in order: first[i] for words[i] (a
+    /// word may stand earlier among them). Their places in the index are fetched from memory
+    /// together rather than one after the other.
+    void pushEachNew(std::span<const std::string_view> words,
+                     std::span<std::optional<std::size_t>> first);
+    /// Frees the index: the words stay, but nothing can be pushed or found any more. An add of
+    /// many words calls it once the list has been looked up, so that the new text is built in
+    /// the memory the index held.
+    void releaseIndex();
     /// The place of the word's first appearance, or nothing.
     std::optional<std::size_t> find(std::string_view word) const;
     /// The same for several words (at most kFindTogether), found[i] for words[i]: their places
@@ -49,6 +58,8 @@ public:
     }
 
 private:
+    void requireIndex() const;
+
     struct Store {
         std::string bytes;               // the words back to back
         std::vector<std::uint32_t> ends; // where each word ends in bytes
@@ -87,6 +98,7 @@ private:
     // On the heap, so that the index's view of it survives a move of the batch.
     std::unique_ptr<Store> m_store;
     absl::flat_hash_set<std::uint32_t, Hash, Equal> m_index;
+    bool m_indexReleased = false;
     // The first place of each word given again (an import gives none: it costs nothing there).
     absl::flat_hash_map<std::uint32_t, std::uint32_t> m_repeats;
 };

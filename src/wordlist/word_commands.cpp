@@ -36,7 +36,7 @@ WordBatch askWords(DisplayOperations& display, std::string_view caption, std::si
 }
 
 CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& display,
-                              const WordCommand& command, const WordBatch& words,
+                              const WordCommand& command, WordBatch& words,
                               std::optional<std::string_view> initialText, std::size_t room)
 {
     // The dialog is modal: the words are asked for before the lock is taken, and every box is

@@ -38,7 +38,7 @@ enum class WordFate : std::uint8_t {
 /// list of words in turn (what became of each word), and the box that tells a refusal.
 struct WordCommand {
     std::string_view caption;
-    std::vector<WordFate> (*change)(std::string& text, const WordBatch& words);
+    std::vector<WordFate> (*change)(std::string& text, WordBatch& words);
     std::string_view refusalTitle;
     std::string_view refusalReason;
 };
@@ -51,12 +51,13 @@ void tellFailure(const Dictionary& dictionary, DisplayOperations& display, Updat
 /// list can hold.
 WordBatch askWords(DisplayOperations& display, std::string_view caption, std::size_t count);
 
-/// Runs one locked update of the file with the change for all the words, then tells the player
+/// Runs one locked update of the file with the change for all the words (which may release
+/// their index: see WordBatch::releaseIndex), then tells the player
 /// of each refused word, or of a failure. No word: nothing is read or written. When the file
 /// does not exist and initialText is given, it starts as that text and is created. The text is
 /// read with room for `room` more bytes (see Dictionary::update).
 CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& display,
-                              const WordCommand& command, const WordBatch& words,
+                              const WordCommand& command, WordBatch& words,
                               std::optional<std::string_view> initialText = std::nullopt,
                               std::size_t room = 0);
 

@@ -259,6 +259,24 @@ TEST_F(CommandLine, ImportNamesEverySkippedLineAndTakesTheRestInOneGo)
     EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,ELEPHANT,COEUR,ETE,,,,,,,"}));
 }
 
+TEST_F(CommandLine, ARepeatedWordNamesTheLineWhereItFirstStood)
+{
+    // Blank, refused and repeated lines stand before and between the first ones, and more than
+    // sixteen words lie between a word and its repeat.
+    std::string words = "\nx1\npuma\npuma\n"; // lines 1 to 4
+    for (char c = 'a'; c <= 'r'; ++c)           // lines 5 to 22: ZAA to ZAR
+        words += std::string("za") + c + "\n";
+    words += "\nzab\nloup\npuma\nloup\nzar\n"; // lines 23 to 28
+    const CallResult result = run({"--import", "-"}, list(), words);
+    EXPECT_EQ(result.status, kSomethingRefused);
+    EXPECT_EQ(result.err, "zorva: ligne 2 : x1 ignoré (seules les lettres sont acceptées)\n"
+                          "zorva: ligne 4 : puma ignoré (déjà à la ligne 3)\n"
+                          "zorva: ligne 24 : zab ignoré (déjà à la ligne 6)\n"
+                          "zorva: ligne 26 : puma ignoré (déjà à la ligne 3)\n"
+                          "zorva: ligne 27 : loup ignoré (déjà à la ligne 25)\n"
+                          "zorva: ligne 28 : zar ignoré (déjà à la ligne 22)\n");
+}
+
 TEST_F(CommandLine, WordsAfterTheOptionsCountUnderPosixlyCorrectToo)
 {
     ::setenv("POSIXLY_CORRECT", "1", 1);
@@ -700,7 +718,7 @@ TEST(ManyWordsAtOnce, SameFileAsOneAfterTheOther)
         std::string text = randomList(random, lineShapes);
         if (trial == 400)
             text = cutDecade;
-        const WordBatch words = randomWords(random, 1, 30, 26);
+        WordBatch words = randomWords(random, 1, 30, 26);
 
         std::string oneByOne = text;
         std::vector<WordFate> fates;

@@ -283,7 +283,7 @@ int importWords(const Options& options, const Dictionary& dictionary, std::istre
     };
     // Words are put in a few at a time (see WordBatch::pushEachNew), in the order of their lines.
     constexpr std::size_t kTogether = WordBatch::kFindTogether;
-    std::array<std::string, kTogether> waiting;
+    std::array<std::array<char, kMaxWordLetters>, kTogether> waiting{};
     std::array<std::string_view, kTogether> waitingWords;
     std::array<std::string_view, kTogether> waitingTexts;
     std::array<std::uint32_t, kTogether> waitingLines{};
@@ -298,20 +298,27 @@ int importWords(const Options& options, const Dictionary& dictionary, std::istre
         }
         count = 0;
     };
+    const auto wait = [&](std::string_view text, std::size_t length) {
+        waitingWords[count] = {waiting[count].data(), length};
+        waitingTexts[count] = text;
+        waitingLines[count] = number;
+        if (++count == kTogether)
+            putWaiting();
+    };
     const bool read = forEachInputLine(
         input,
         [&](std::string_view text, bool cut) {
             ++number;
-            ImportedLine line =
+            if (const std::size_t length = cut ? 0 : plainWord(text, waiting[count].data())) {
+                wait(text, length);
+                return;
+            }
+            const ImportedLine line =
                 cut ? ImportedLine{ImportedLine::Kind::Refused, text, {}, "plus de 15 lettres"}
                     : importLine(text);
             if (line.kind == ImportedLine::Kind::Word) {
-                waiting[count] = std::move(line.word);
-                waitingWords[count] = waiting[count];
-                waitingTexts[count] = line.text;
-                waitingLines[count] = number;
-                if (++count == kTogether)
-                    putWaiting();
+                std::copy(line.word.begin(), line.word.end(), waiting[count].begin());
+                wait(line.text, line.word.size());
                 return;
             }
             putWaiting(); // what is told comes in the order of the lines

@@ -6,7 +6,7 @@
 namespace zorva::cli {
 namespace {
 
-constexpr std::size_t kMaxLetters = 15;
+constexpr std::size_t kMaxLetters = kMaxWordLetters;
 
 // The next code point of valid UTF-8 at `at`, moving `at` past it; nothing for a malformed,
 // overlong or surrogate sequence.
@@ -141,8 +141,26 @@ ImportedLine refused(std::string_view text, std::string_view reason)
 
 } // namespace
 
+std::size_t plainWord(std::string_view line, char* capitals)
+{
+    if (line.empty() || line.size() > kMaxLetters)
+        return 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        // Clearing the bit that tells a from A turns a to z into A to Z and keeps A to Z; any
+        // other byte stays outside A to Z.
+        const auto capital = static_cast<char>(line[i] & ~0x20);
+        if (capital < 'A' || capital > 'Z')
+            return 0;
+        capitals[i] = capital;
+    }
+    return line.size();
+}
+
 ImportedLine importLine(std::string_view line)
 {
+    std::array<char, kMaxLetters> plain{};
+    if (const std::size_t length = plainWord(line, plain.data()); length > 0)
+        return {ImportedLine::Kind::Word, line, std::string(plain.data(), length), {}};
     const std::string_view text = trimmed(line);
     if (text.empty())
         return {};

@@ -88,10 +88,10 @@ CommandOutcome deleteWords(const Dictionary& dictionary, DisplayOperations& disp
     const auto change = [](std::string& text, WordBatch& batch) {
         return deleteWordsFrom(text, batch);
     };
-    return runWordCommand(dictionary, display,
-                          {messages::kDeleteCaption, change, messages::kDeleteRefusalTitle,
-                           messages::kDeleteRefusal},
-                          words);
+    return runWordCommand(
+        dictionary, display,
+        {messages::kDeleteCaption, change, messages::kDeleteRefusalTitle, messages::kDeleteRefusal},
+        words);
 }
 
 CommandOutcome deleteWord(const Dictionary& dictionary, DisplayOperations& display)

@@ -311,11 +311,6 @@ std::string_view slotOf(std::string_view line, int k)
     return {};
 }
 
-bool isBlank(std::string_view slot)
-{
-    return std::all_of(slot.begin(), slot.end(), [](char c) { return c == ' '; });
-}
-
 std::size_t findPair(std::string_view text, std::size_t from, char first, char second)
 {
     // glibc's memmem takes a two-byte needle one byte at a time, and a longer one with skips
@@ -528,28 +523,6 @@ std::vector<std::bitset<kSlotsPerLine>> reachableSlots(std::string_view joinedTe
     while (const auto line = reader.next())
         slots.push_back(reach.reachedSlots(*line));
     return slots;
-}
-
-void forEachListedWord(std::string_view text,
-                       const std::function<void(std::string_view word)>& visit)
-{
-    forEachListedWord(text, DrawReach(text), visit);
-}
-
-void forEachListedWord(std::string_view text, const DrawReach& reach,
-                       const std::function<void(std::string_view word)>& visit)
-{
-    LineReader reader(text);
-    while (const auto line = reader.next()) {
-        const auto reached = reach.reached(line->start);
-        if (reached.none())
-            continue;
-        SlotReader slots(line->text);
-        for (auto slot = slots.next(); slot && slot->number <= kSlotsPerLine; slot = slots.next()) {
-            if (reached[static_cast<std::size_t>(slot->number - 1)] && !isBlank(slot->text))
-                visit(slot->text);
-        }
-    }
 }
 
 bool isListed(std::string_view text, std::string_view word)

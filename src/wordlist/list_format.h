@@ -130,7 +130,14 @@ std::string_view slotStartingAt(std::string_view text, std::size_t place);
 std::string_view slotOf(std::string_view line, int k);
 
 /// True for an empty slot or one holding spaces only.
-bool isBlank(std::string_view slot);
+inline bool isBlank(std::string_view slot)
+{
+    for (const char c : slot) {
+        if (c != ' ')
+            return false;
+    }
+    return true;
+}
 
 /// Where the two bytes first stand together at or after from, or npos.
 std::size_t findPair(std::string_view text, std::size_t from, char first, char second);
@@ -204,10 +211,27 @@ std::vector<std::bitset<kSlotsPerLine>> reachableSlots(std::string_view joinedTe
 /// The words of the list: each non-blank slot that a draw reaches, in file order (a word that
 /// stands in two such slots comes twice). The text is the joined text, or file bytes from
 /// listStart; the reach, when given, is the text's own.
-void forEachListedWord(std::string_view text,
-                       const std::function<void(std::string_view word)>& visit);
-void forEachListedWord(std::string_view text, const DrawReach& reach,
-                       const std::function<void(std::string_view word)>& visit);
+template <typename Visit>
+void forEachListedWord(std::string_view text, const DrawReach& reach, Visit&& visit)
+{
+    LineReader reader(text);
+    while (const auto line = reader.next()) {
+        const auto reached = reach.reached(line->start);
+        if (reached.none())
+            continue;
+        SlotReader lineSlots(line->text); // "slots" is a word of Qt's
+        for (auto slot = lineSlots.next(); slot && slot->number <= kSlotsPerLine;
+             slot = lineSlots.next()) {
+            if (reached[static_cast<std::size_t>(slot->number - 1)] && !isBlank(slot->text))
+                visit(slot->text);
+        }
+    }
+}
+
+template <typename Visit> void forEachListedWord(std::string_view text, Visit&& visit)
+{
+    forEachListedWord(text, DrawReach(text), visit);
+}
 
 /// True when a draw reaches a slot that holds the word: the word is in the list.
 bool isListed(std::string_view text, std::string_view word);

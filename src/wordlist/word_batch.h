@@ -53,6 +53,8 @@ public:
     /// The place of the first word equal to word i (i itself for a first appearance).
     std::size_t firstOf(std::size_t i) const
     {
+        if (m_repeats.empty())
+            return i;
         const auto repeated = m_repeats.find(static_cast<std::uint32_t>(i));
         return repeated == m_repeats.end() ? i : repeated->second;
     }

@@ -264,7 +264,7 @@ TEST_F(CommandLine, ARepeatedWordNamesTheLineWhereItFirstStood)
     // Blank, refused and repeated lines stand before and between the first ones, and more than
     // sixteen words lie between a word and its repeat.
     std::string words = "\nx1\npuma\npuma\n"; // lines 1 to 4
-    for (char c = 'a'; c <= 'r'; ++c)           // lines 5 to 22: ZAA to ZAR
+    for (char c = 'a'; c <= 'r'; ++c)         // lines 5 to 22: ZAA to ZAR
         words += std::string("za") + c + "\n";
     words += "\nzab\nloup\npuma\nloup\nzar\n"; // lines 23 to 28
     const CallResult result = run({"--import", "-"}, list(), words);
@@ -553,6 +553,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ImportCase{"fifteen", "abcdefghijklmno", Kind::Word, "ABCDEFGHIJKLMNO"},
                       ImportCase{"sixteen_by_ligature", "abcdefghijklmnœ", Kind::Refused, ""},
                       ImportCase{"digit", "a1", Kind::Refused, ""},
+                      // The bytes on either side of A to Z and of a to z.
+                      ImportCase{"both_ends_of_the_alphabet", "AzZa", Kind::Word, "AZZA"},
+                      ImportCase{"at_sign", "a@b", Kind::Refused, ""},
+                      ImportCase{"bracket", "a[b", Kind::Refused, ""},
+                      ImportCase{"backquote", "a`b", Kind::Refused, ""},
+                      ImportCase{"brace", "a{b", Kind::Refused, ""},
                       ImportCase{"comma", "a,b", Kind::Refused, ""},
                       ImportCase{"overlong_utf8", "\xC0\xAF", Kind::Refused, ""},
                       ImportCase{"truncated_utf8", "\xC3", Kind::Refused, ""}),

@@ -28,46 +28,33 @@ void WordBatch::requireIndex() const
         throw std::logic_error("WordBatch: the index was released");
 }
 
+std::uint32_t WordBatch::Store::append(std::string_view word, std::size_t hash)
+{
+    // Places and ends are 32 bits wide: four bytes a word, not eight.
+    if (bytes.size() + word.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::bad_alloc();
+    const auto place = static_cast<std::uint32_t>(ends.size());
+    bytes += word;
+    ends.push_back(static_cast<std::uint32_t>(bytes.size()));
+    marks.push_back(markOf(hash));
+    return place;
+}
+
 void WordBatch::reserve(std::size_t words)
 {
     requireIndex();
     m_store->ends.reserve(words);
+    m_store->marks.reserve(words);
     m_index.reserve(words);
 }
 
 void WordBatch::push(std::string_view word)
 {
     requireIndex();
-    Store& store = *m_store;
-    // Places and ends are 32 bits wide: four bytes a word, not eight.
-    if (store.bytes.size() + word.size() > std::numeric_limits<std::uint32_t>::max())
-        throw std::bad_alloc();
-    const auto place = static_cast<std::uint32_t>(store.ends.size());
-    store.bytes += word;
-    store.ends.push_back(static_cast<std::uint32_t>(store.bytes.size()));
+    const std::uint32_t place = m_store->append(word, Hash{m_store.get()}(word));
     const auto [at, inserted] = m_index.insert(place);
     if (!inserted)
         m_repeats.emplace(place, *at);
-}
-
-std::optional<std::size_t> WordBatch::pushNew(std::string_view word)
-{
-    requireIndex();
-    Store& store = *m_store;
-    if (store.bytes.size() + word.size() > std::numeric_limits<std::uint32_t>::max())
-        throw std::bad_alloc();
-    // Looked up by its bytes, and stored only when new: one hash of the word, none of a place.
-    bool added = false;
-    const auto at = m_index.lazy_emplace(word, [&](const auto& construct) {
-        const auto place = static_cast<std::uint32_t>(store.ends.size());
-        store.bytes += word;
-        store.ends.push_back(static_cast<std::uint32_t>(store.bytes.size()));
-        construct(place);
-        added = true;
-    });
-    if (added)
-        return std::nullopt;
-    return *at;
 }
 
 void WordBatch::pushEachNew(std::span<const std::string_view> words,
@@ -80,17 +67,10 @@ void WordBatch::pushEachNew(std::span<const std::string_view> words,
         keys[i] = {words[i], Hash{m_store.get()}(words[i])};
         m_index.prefetch(keys[i]);
     }
-    Store& store = *m_store;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view word = words[i];
-        if (store.bytes.size() + word.size() > std::numeric_limits<std::uint32_t>::max())
-            throw std::bad_alloc();
         bool added = false;
         const auto at = m_index.lazy_emplace(keys[i], [&](const auto& construct) {
-            const auto place = static_cast<std::uint32_t>(store.ends.size());
-            store.bytes += word;
-            store.ends.push_back(static_cast<std::uint32_t>(store.bytes.size()));
-            construct(place);
+            construct(m_store->append(keys[i].word, keys[i].hash));
             added = true;
         });
         first[i] = added ? std::nullopt : std::optional<std::size_t>(*at);

@@ -25,9 +25,6 @@ public:
     void reserve(std::size_t words);
     /// Appends a word (it may stand already; see firstOf).
     void push(std::string_view word);
-    /// Appends a word that does not stand yet; when it does, the place of its first appearance
-    /// (and nothing is appended). One look-up either way.
-    std::optional<std::size_t> pushNew(std::string_view word);
     /// The same for several words (at most kFindTogether), in order: first[i] for words[i] (a
     /// word may stand earlier among them). Their places in the index are fetched from memory
     /// together rather than one after the other.
@@ -65,17 +62,25 @@ private:
     struct Store {
         std::string bytes;               // the words back to back
         std::vector<std::uint32_t> ends; // where each word ends in bytes
+        // A byte of each word's hash: an index slot that only seems to hold a word (Abseil tells
+        // slots apart by seven bits of the hash) is mostly told apart by it, without reading the
+        // word's end and bytes, which are seldom in the cache.
+        std::vector<std::uint8_t> marks;
         std::string_view word(std::size_t i) const
         {
             const std::size_t begin = i == 0 ? 0 : ends[i - 1];
             return std::string_view(bytes).substr(begin, ends[i] - begin);
         }
+        std::uint32_t append(std::string_view word, std::size_t hash);
     };
     // A word with its hash worked out once, for a look-up in two steps.
     struct Hashed {
         std::string_view word;
         std::size_t hash;
     };
+    // The byte of a hash kept in marks: its highest, which neither the slot (from the lowest
+    // bits up) nor the seven bits of Abseil's control byte depend on, for any table this holds.
+    static std::uint8_t markOf(std::size_t hash) { return static_cast<std::uint8_t>(hash >> 56); }
     // Hashes and compares places by their words, and words themselves, so that a word is looked
     // up without a copy.
     struct Hash {
@@ -94,6 +99,18 @@ private:
         template <typename A, typename B> bool operator()(const A& a, const B& b) const
         {
             return text(a) == text(b);
+        }
+        bool operator()(std::uint32_t place, const Hashed& key) const
+        {
+            return store->marks[place] == markOf(key.hash) && text(place) == key.word;
+        }
+        bool operator()(const Hashed& key, std::uint32_t place) const
+        {
+            return (*this)(place, key);
+        }
+        bool operator()(std::uint32_t a, std::uint32_t b) const
+        {
+            return store->marks[a] == store->marks[b] && text(a) == text(b);
         }
     };
 

@@ -1,0 +1,108 @@
+#include "wordlist/word_batch.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zorva {
+namespace {
+
+// Word n of a family: the tag, then n in base 26; lengths from two letters to six.
+std::string wordNumber(std::size_t n, char tag)
+{
+    std::string word(1, tag);
+    do {
+        word += static_cast<char>('A' + n % 26);
+        n /= 26;
+    } while (n > 0);
+    return word;
+}
+
+// Puts the words in sixteen at a time, as an import does: first[i] for words[i].
+std::vector<std::optional<std::size_t>> pushAll(WordBatch& batch,
+                                                const std::vector<std::string>& words)
+{
+    std::vector<std::optional<std::size_t>> first(words.size());
+    for (std::size_t at = 0; at < words.size(); at += WordBatch::kFindTogether) {
+        const std::size_t count = std::min(WordBatch::kFindTogether, words.size() - at);
+        std::vector<std::string_view> group(words.begin() + static_cast<std::ptrdiff_t>(at),
+                                            words.begin() +
+                                                static_cast<std::ptrdiff_t>(at + count));
+        batch.pushEachNew(group, {first.data() + at, count});
+    }
+    return first;
+}
+
+std::vector<std::optional<std::size_t>> findAll(const WordBatch& batch,
+                                                const std::vector<std::string>& words)
+{
+    std::vector<std::optional<std::size_t>> found(words.size());
+    for (std::size_t at = 0; at < words.size(); at += WordBatch::kFindTogether) {
+        const std::size_t count = std::min(WordBatch::kFindTogether, words.size() - at);
+        std::vector<std::string_view> group(words.begin() + static_cast<std::ptrdiff_t>(at),
+                                            words.begin() +
+                                                static_cast<std::ptrdiff_t>(at + count));
+        batch.findEach(group, {found.data() + at, count});
+    }
+    return found;
+}
+
+TEST(WordBatch, AmongManyWordsEachIsFoundAtItsOwnPlaceAndNoOtherIs)
+{
+    // Enough words that many index slots seem to hold a word they do not: each must still be
+    // told apart by its bytes.
+    constexpr std::size_t kWords = 200000;
+    std::vector<std::string> words;
+    std::vector<std::string> absent;
+    for (std::size_t n = 0; n < kWords; ++n) {
+        words.push_back(wordNumber(n, 'W'));
+        absent.push_back(wordNumber(n, 'X'));
+    }
+    WordBatch batch;
+    batch.reserve(kWords / 2); // the index grows on the way, as on a file of unknown size
+    for (const auto& first : pushAll(batch, words))
+        ASSERT_FALSE(first);
+    ASSERT_EQ(batch.size(), kWords);
+
+    const auto found = findAll(batch, words);
+    const auto again = pushAll(batch, words); // every one a repeat now
+    for (std::size_t i = 0; i < kWords; ++i) {
+        ASSERT_EQ(found[i], i) << words[i];
+        ASSERT_EQ(again[i], i) << words[i];
+        ASSERT_EQ(batch[i], words[i]);
+    }
+    for (const auto& place : findAll(batch, absent))
+        ASSERT_FALSE(place);
+    EXPECT_EQ(batch.size(), kWords);
+}
+
+TEST(WordBatch, WordsGivenOneByOneAreFoundLikeTheOthers)
+{
+    WordBatch batch;
+    batch.push("LOUP");
+    batch.push("CHAT");
+    batch.push("LOUP"); // given again: its first place is 0
+    const auto first = pushAll(batch, {"ZEBRE", "CHAT", "LOUP", "ZEBRE"});
+    EXPECT_EQ(first, (std::vector<std::optional<std::size_t>>{std::nullopt, 1, 0, 3}));
+    EXPECT_EQ(batch.find("CHAT"), 1U);
+    EXPECT_EQ(findAll(batch, {"LOUP", "ZEBRE", "PUMA"}),
+              (std::vector<std::optional<std::size_t>>{0, 3, std::nullopt}));
+    EXPECT_EQ(batch.firstOf(2), 0U);
+    EXPECT_EQ(batch.firstOf(1), 1U);
+}
+
+TEST(WordBatch, OnceTheIndexIsReleasedTheWordsStayAndNothingIsLookedUp)
+{
+    WordBatch batch;
+    batch.push("LOUP");
+    batch.push("CHAT");
+    batch.releaseIndex();
+    EXPECT_EQ(batch.size(), 2U);
+    EXPECT_EQ(batch[1], "CHAT");
+    EXPECT_THROW((void)batch.find("CHAT"), std::logic_error);
+    EXPECT_THROW(batch.push("PUMA"), std::logic_error);
+}
+
+} // namespace
+} // namespace zorva

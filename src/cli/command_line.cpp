@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include "cli/held_output.h"
 #include "cli/list_check.h"
 #include "cli/terminal_display.h"
 #include "cli/word_import.h"
@@ -373,7 +374,11 @@ int runAction(const Options& options, const Dictionary& dictionary, std::istream
 {
     int status = kFailure;
     try {
-        status = act(options, dictionary, in, out, err);
+        // What is told on standard error goes out a piece at a time (see HeldOutput), and all of
+        // it before anything below.
+        HeldOutput held(err);
+        std::ostream told(&held);
+        status = act(options, dictionary, in, out, told);
     } catch (const std::bad_alloc&) {
         // Whatever was being built is gone; the list was not written.
         err << "zorva: Mémoire insuffisante : la liste est restée telle qu'elle était.\n";

@@ -277,6 +277,23 @@ TEST_F(CommandLine, ARepeatedWordNamesTheLineWhereItFirstStood)
                           "zorva: ligne 28 : zar ignoré (déjà à la ligne 22)\n");
 }
 
+TEST_F(CommandLine, EverySkippedLineIsToldHoweverManyTheyAre)
+{
+    // Far more than the 64 KiB that standard error is given at a time.
+    std::string words;
+    std::string told;
+    for (int line = 1; line <= 3000; ++line) {
+        words += "mot" + std::to_string(line) + "\n";
+        told += "zorva: ligne " + std::to_string(line) + " : mot" + std::to_string(line) +
+                " ignoré (seules les lettres sont acceptées)\n";
+    }
+    const CallResult result = run({"--import", "-"}, list(), words + "puma\n");
+    EXPECT_EQ(result.status, kSomethingRefused);
+    ASSERT_GT(told.size(), 3 * 65536U);
+    EXPECT_EQ(result.err, told);
+    EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,PUMA,,,,,,,,,"}));
+}
+
 TEST_F(CommandLine, WordsAfterTheOptionsCountUnderPosixlyCorrectToo)
 {
     ::setenv("POSIXLY_CORRECT", "1", 1);

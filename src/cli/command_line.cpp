@@ -12,6 +12,7 @@
 #include <absl/container/flat_hash_set.h>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <fcntl.h>
 #include <iostream>
@@ -191,8 +192,8 @@ private:
 
 // Hands each line of the input to visit, as the list's reader splits lines (CR LF, LF or CR),
 // after a byte-order mark at the start; a line longer than kMaxLineBytes comes cut to that
-// length, with cut set. The lines given stay valid until piecesEnd is called, after each piece
-// read; only the unfinished last line is kept between reads. False when the input cannot be
+// length, with cut set. The lines given stay valid until pieceEnd has been called, after each
+// piece read; only the unfinished last line is kept between reads. False when the input cannot be
 // read or is too long.
 template <typename Visit, typename PieceEnd>
 bool forEachInputLine(ImportInput& input, Visit&& visit, PieceEnd&& pieceEnd)
@@ -238,31 +239,133 @@ bool forEachInputLine(ImportInput& input, Visit&& visit, PieceEnd&& pieceEnd)
     }
 }
 
-// The line of each word kept, from the lines that kept none (blank, refused or repeated): four
-// bytes for each of those rather than for each word.
+// Which lines of the input kept a word, one bit a line whatever they hold, and how many did
+// before every 512 lines: enough to find the line of any word kept (a 4-byte line number per
+// word, or per line that kept none, could take more than the input itself).
 class KeptLines {
 public:
-    /// Line number `line` kept no word (lines come in order).
-    void keptNone(std::uint32_t line) { m_others.push_back(line); }
-    /// The line of the word kept at this place (from 0).
+    /// The next line, in the order of the input: whether it kept a word.
+    void add(bool kept)
+    {
+        const std::size_t line = m_lines++;
+        if (line % kBlockLines == 0)
+            m_keptBefore.push_back(m_kept);
+        if (line % 64 == 0)
+            m_bits.push_back(0);
+        if (kept) {
+            m_bits.back() |= std::uint64_t{1} << (line % 64);
+            ++m_kept;
+        }
+    }
+    /// The line (from 1) of the word kept at this place (from 0), which must have been added.
     std::uint64_t lineOf(std::size_t place) const
     {
-        // The line of other line i has m_others[i] - 1 - i kept words before it, a count that
-        // never goes down: those before the word are the ones that have at most `place`.
-        std::size_t low = 0;
-        std::size_t high = m_others.size();
-        while (low < high) {
-            const std::size_t middle = low + (high - low) / 2;
-            if (m_others[middle] - middle <= place + 1)
-                low = middle + 1;
-            else
-                high = middle;
+        // The last block with at most `place` kept lines before it holds the line; then its
+        // 64-line words, and the bits of the one that holds it.
+        const auto block = std::upper_bound(m_keptBefore.begin(), m_keptBefore.end(), place) - 1 -
+                           m_keptBefore.begin();
+        std::size_t left = place - m_keptBefore[static_cast<std::size_t>(block)];
+        for (auto word = static_cast<std::size_t>(block) * (kBlockLines / 64);; ++word) {
+            std::uint64_t bits = m_bits[word];
+            const auto count = static_cast<std::size_t>(std::popcount(bits));
+            if (left >= count) {
+                left -= count;
+                continue;
+            }
+            for (; left > 0; --left)
+                bits &= bits - 1; // the lowest kept line goes
+            return word * 64 + static_cast<std::size_t>(std::countr_zero(bits)) + 1;
         }
-        return place + 1 + low;
     }
 
 private:
-    std::vector<std::uint32_t> m_others;
+    static constexpr std::size_t kBlockLines = 512;
+    std::vector<std::uint64_t> m_bits;
+    std::vector<std::size_t> m_keptBefore; // kept lines before each block of kBlockLines
+    std::size_t m_lines = 0;
+    std::size_t m_kept = 0;
+};
+
+// The lines of an import as they come: their words go into the batch sixteen at a time (see
+// WordBatch::pushEachNew), and what is told of each line is told in the order of the lines.
+class ImportedLines {
+public:
+    ImportedLines(WordBatch& words, std::ostream& err) : m_words(words), m_err(err) {}
+
+    /// The next line; cut when it was longer than kMaxLineBytes and comes cut to that length.
+    /// Its text must stay valid until flush().
+    void take(std::string_view text, bool cut)
+    {
+        ++m_number;
+        char* const letters = m_waiting[m_count].data();
+        if (const std::size_t length = cut ? 0 : plainWord(text, letters)) {
+            wait(text, length);
+            return;
+        }
+        const ImportedLine line =
+            cut ? ImportedLine{ImportedLine::Kind::Refused, text, {}, "plus de 15 lettres"}
+                : importLine(text);
+        if (line.kind == ImportedLine::Kind::Word) {
+            // importLine refuses more than kMaxWordLetters letters.
+            std::copy(line.word.begin(), line.word.end(), letters);
+            wait(line.text, line.word.size());
+            return;
+        }
+        flush(); // the lines waiting come before this one: told first, and counted first
+        m_kept.add(false);
+        if (line.kind == ImportedLine::Kind::Refused)
+            tell(m_number, line.text, cut, line.reason);
+    }
+
+    /// Puts the words waiting into the batch, and tells those that stand there already: the
+    /// texts of the lines given so far are not used afterwards.
+    void flush()
+    {
+        std::array<std::optional<std::size_t>, kTogether> first;
+        m_words.pushEachNew({m_waitingWords.data(), m_count}, {first.data(), m_count});
+        for (std::size_t i = 0; i < m_count; ++i) {
+            if (first[i])
+                tell(m_waitingLines[i], m_waitingTexts[i], false,
+                     "déjà à la ligne " + std::to_string(m_kept.lineOf(*first[i])));
+            m_kept.add(!first[i]);
+        }
+        m_count = 0;
+    }
+
+    /// Some line was refused or repeated.
+    bool skipped() const noexcept { return m_skipped; }
+
+private:
+    static constexpr std::size_t kTogether = WordBatch::kFindTogether;
+
+    void wait(std::string_view text, std::size_t length)
+    {
+        m_waitingWords[m_count] = {m_waiting[m_count].data(), length};
+        m_waitingTexts[m_count] = text;
+        m_waitingLines[m_count] = m_number;
+        if (++m_count == kTogether)
+            flush();
+    }
+
+    void tell(std::uint64_t line, std::string_view text, bool cut, std::string_view reason)
+    {
+        m_err << "zorva: ligne " << line << " : " << shown(text) << (cut ? "..." : "")
+              << " ignoré (" << reason << ")\n";
+        m_skipped = true;
+    }
+
+    WordBatch& m_words;
+    std::ostream& m_err;
+    KeptLines m_kept;
+    std::uint64_t m_number = 0; // the line just taken
+    bool m_skipped = false;
+    // The words waiting to go into the batch: their capitals, the texts and the numbers of
+    // their lines.
+    std::array<std::array<char, kMaxWordLetters>, kTogether> m_waiting{};
+    std::array<std::string_view, kTogether> m_waitingWords;
+    std::array<std::string_view, kTogether> m_waitingTexts;
+    std::array<std::uint64_t, kTogether> m_waitingLines{};
+    std::size_t m_count = 0;
 };
 
 int importWords(const Options& options, const Dictionary& dictionary, std::istream& in,
@@ -272,68 +375,18 @@ int importWords(const Options& options, const Dictionary& dictionary, std::istre
     WordBatch words;
     // Most lines of a word list are a word and a line end of about ten bytes or more.
     words.reserve(std::min<std::size_t>(input.sizeHint(), kMaxImportBytes) / 10);
-    KeptLines lines;
     bool skipped = false;
-    std::uint32_t number = 0; // the input holds at most kMaxImportBytes, so fewer lines
-    const auto tell = [&](std::uint32_t line, std::string_view text, bool cut,
-                          std::string_view reason) {
-        lines.keptNone(line);
-        err << "zorva: ligne " << line << " : " << shown(text) << (cut ? "..." : "") << " ignoré ("
-            << reason << ")\n";
-        skipped = true;
-    };
-    // Words are put in a few at a time (see WordBatch::pushEachNew), in the order of their lines.
-    constexpr std::size_t kTogether = WordBatch::kFindTogether;
-    std::array<std::array<char, kMaxWordLetters>, kTogether> waiting{};
-    std::array<std::string_view, kTogether> waitingWords;
-    std::array<std::string_view, kTogether> waitingTexts;
-    std::array<std::uint32_t, kTogether> waitingLines{};
-    std::size_t count = 0;
-    const auto putWaiting = [&] {
-        std::array<std::optional<std::size_t>, kTogether> first;
-        words.pushEachNew({waitingWords.data(), count}, {first.data(), count});
-        for (std::size_t i = 0; i < count; ++i) {
-            if (first[i])
-                tell(waitingLines[i], waitingTexts[i], false,
-                     "déjà à la ligne " + std::to_string(lines.lineOf(*first[i])));
+    {
+        ImportedLines lines(words, err);
+        const bool read = forEachInputLine(
+            input, [&](std::string_view text, bool cut) { lines.take(text, cut); },
+            [&] { lines.flush(); });
+        if (!read) {
+            err << "zorva: Impossible de lire le fichier : " << shown(options.importFile) << '\n';
+            return kFailure;
         }
-        count = 0;
-    };
-    const auto wait = [&](std::string_view text, std::size_t length) {
-        waitingWords[count] = {waiting[count].data(), length};
-        waitingTexts[count] = text;
-        waitingLines[count] = number;
-        if (++count == kTogether)
-            putWaiting();
-    };
-    const bool read = forEachInputLine(
-        input,
-        [&](std::string_view text, bool cut) {
-            ++number;
-            if (const std::size_t length = cut ? 0 : plainWord(text, waiting[count].data())) {
-                wait(text, length);
-                return;
-            }
-            const ImportedLine line =
-                cut ? ImportedLine{ImportedLine::Kind::Refused, text, {}, "plus de 15 lettres"}
-                    : importLine(text);
-            if (line.kind == ImportedLine::Kind::Word) {
-                std::copy(line.word.begin(), line.word.end(), waiting[count].begin());
-                wait(line.text, line.word.size());
-                return;
-            }
-            putWaiting(); // what is told comes in the order of the lines
-            if (line.kind == ImportedLine::Kind::Blank)
-                lines.keptNone(number);
-            else
-                tell(number, line.text, cut, line.reason);
-        },
-        putWaiting);
-    if (!read) {
-        err << "zorva: Impossible de lire le fichier : " << shown(options.importFile) << '\n';
-        return kFailure;
+        skipped = lines.skipped();
     }
-    lines = {};
     TerminalDisplay display(err, {});
     if (!words.empty())
         addWords(dictionary, display, std::move(words), kNewList);

@@ -19,7 +19,8 @@ struct WordsAdded {
 /// The joined text with each word added in turn by the add rule (see addWordTo): a word in the
 /// list (or given earlier) is refused; the others fill the empty slots in reach of their own
 /// marker, in file order, then new block lines at the end, up to kLargestMarker. Words must be
-/// capitals A to Z.
+/// capitals A to Z. Many words are added in one pass, which releases their index (see
+/// withWordsAddedInOnePass).
 WordsAdded withWordsAdded(std::string text, WordBatch& words);
 
 /// The same in a few passes over the text whatever the number of words: what withWordsAdded
@@ -28,7 +29,8 @@ WordsAdded withWordsAdded(std::string text, WordBatch& words);
 WordsAdded withWordsAddedInOnePass(std::string text, WordBatch& words);
 
 /// The "&Ajouter" command for these words, added in one rewrite; a missing file starts as
-/// initialText, when given, and is created.
+/// initialText, when given, and is created. The batch is used up: its index is released once the
+/// list is looked up.
 CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display, WordBatch words,
                         std::optional<std::string_view> initialText = std::nullopt);
 

@@ -23,7 +23,8 @@ std::vector<WordFate> deleteWordsFrom(std::string& text, const WordBatch& words)
 /// The "&Supprimer" command: asks for a word under the caption "Suppression" and deletes it.
 CommandOutcome deleteWord(const Dictionary& dictionary, DisplayOperations& display);
 
-/// The same command for these words, deleted in one rewrite.
+/// The same command for these words, deleted in one rewrite. The batch is taken as the add takes
+/// it, which uses it up (see addWords): the two commands share runWordCommand.
 CommandOutcome deleteWords(const Dictionary& dictionary, DisplayOperations& display,
                            WordBatch words);
 

@@ -80,6 +80,7 @@ void WordBatch::pushEachNew(std::span<const std::string_view> words,
 void WordBatch::releaseIndex()
 {
     m_index = decltype(m_index)(0, Hash{m_store.get()}, Equal{m_store.get()});
+    m_store->marks = {};
     m_indexReleased = true;
 }
 

@@ -7,6 +7,7 @@
 #include <absl/container/flat_hash_set.h>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -30,9 +31,9 @@ public:
     /// together rather than one after the other.
     void pushEachNew(std::span<const std::string_view> words,
                      std::span<std::optional<std::size_t>> first);
-    /// Frees the index: the words stay, but nothing can be pushed or found any more. An add of
-    /// many words calls it once the list has been looked up, so that the new text is built in
-    /// the memory the index held.
+    /// Frees the index (and the marks beside the words, which only the index reads): the words
+    /// stay, but nothing can be pushed or found any more. An add of many words calls it once the
+    /// list has been looked up, so that the new text is built in the memory the index held.
     void releaseIndex();
     /// The place of the word's first appearance, or nothing.
     std::optional<std::size_t> find(std::string_view word) const;
@@ -80,7 +81,10 @@ private:
     };
     // The byte of a hash kept in marks: its highest, which neither the slot (from the lowest
     // bits up) nor the seven bits of Abseil's control byte depend on, for any table this holds.
-    static std::uint8_t markOf(std::size_t hash) { return static_cast<std::uint8_t>(hash >> 56); }
+    static std::uint8_t markOf(std::size_t hash)
+    {
+        return static_cast<std::uint8_t>(hash >> (std::numeric_limits<std::size_t>::digits - 8));
+    }
     // Hashes and compares places by their words, and words themselves, so that a word is looked
     // up without a copy.
     struct Hash {

@@ -267,6 +267,7 @@ TEST_F(CommandLine, ARepeatedWordNamesTheLineWhereItFirstStood)
     for (char c = 'a'; c <= 'r'; ++c)         // lines 5 to 22: ZAA to ZAR
         words += std::string("za") + c + "\n";
     words += "\nzab\nloup\npuma\nloup\nzar\n"; // lines 23 to 28
+    words += "  loup \nlynx\n\nlynx\n";        // lines 29 to 32
     const CallResult result = run({"--import", "-"}, list(), words);
     EXPECT_EQ(result.status, kSomethingRefused);
     EXPECT_EQ(result.err, "zorva: ligne 2 : x1 ignoré (seules les lettres sont acceptées)\n"
@@ -274,7 +275,34 @@ TEST_F(CommandLine, ARepeatedWordNamesTheLineWhereItFirstStood)
                           "zorva: ligne 24 : zab ignoré (déjà à la ligne 6)\n"
                           "zorva: ligne 26 : puma ignoré (déjà à la ligne 3)\n"
                           "zorva: ligne 27 : loup ignoré (déjà à la ligne 25)\n"
-                          "zorva: ligne 28 : zar ignoré (déjà à la ligne 22)\n");
+                          "zorva: ligne 28 : zar ignoré (déjà à la ligne 22)\n"
+                          "zorva: ligne 29 : loup ignoré (déjà à la ligne 25)\n"
+                          "zorva: ligne 32 : lynx ignoré (déjà à la ligne 30)\n");
+}
+
+TEST_F(CommandLine, RepeatsOnEitherSideOfAPieceReadAreToldAsWritten)
+{
+    // Lines of six bytes: the first 64 KiB read end after line 10922, and more than 64 KiB
+    // follow. PUMAS comes again on the thirty lines around that place, each told with its own
+    // text and number.
+    std::string words;
+    std::string told;
+    for (int line = 1; line <= 30000; ++line) {
+        if (line == 1 || (line > 10906 && line <= 10936)) {
+            words += "pumas\n";
+            if (line > 1)
+                told += "zorva: ligne " + std::to_string(line) +
+                        " : pumas ignoré (déjà à la ligne 1)\n";
+            continue;
+        }
+        std::string word = "z";
+        for (int n = line, k = 0; k < 4; ++k, n /= 26)
+            word += static_cast<char>('a' + n % 26);
+        words += word + "\n";
+    }
+    const CallResult result = run({"--import", "-"}, list(), words);
+    EXPECT_EQ(result.status, kSomethingRefused);
+    EXPECT_EQ(result.err, told);
 }
 
 TEST_F(CommandLine, EverySkippedLineIsToldHoweverManyTheyAre)

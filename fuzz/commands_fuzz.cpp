@@ -120,9 +120,14 @@ std::vector<bool> ownReach(const std::vector<std::string>& lines, std::size_t i,
     for (std::int64_t number = 10; number <= slotCount + 9; ++number) {
         if (marker != " " + std::to_string(number / 10 * 10))
             continue;
+        // The first line of the marker: a line that only starts like it, without a comma, is
+        // no line of it (the draw looks for the marker and its comma).
         bool first = true;
-        for (std::size_t j = 0; j < i; ++j)
-            first = first && lines[j].substr(0, lines[j].find(',')) != marker;
+        for (std::size_t j = 0; j < i; ++j) {
+            const auto earlierComma = lines[j].find(',');
+            first = first && (earlierComma == std::string::npos ||
+                              lines[j].substr(0, earlierComma) != marker);
+        }
         if (first && lines[i].find(',') != std::string::npos)
             slots[static_cast<std::size_t>(number % 10 == 0 ? 9 : number % 10 - 1)] = true;
     }

@@ -51,10 +51,30 @@ void WordBatch::reserve(std::size_t words)
 void WordBatch::push(std::string_view word)
 {
     requireIndex();
-    const std::uint32_t place = m_store->append(word, Hash{m_store.get()}(word));
-    const auto [at, inserted] = m_index.insert(place);
+    // The word is stored whether it stands already or not; the index keeps its first place.
+    const std::size_t hash = Hash{m_store.get()}(word);
+    const std::uint32_t place = m_store->append(word, hash);
+    const Hashed key{m_store->word(place), hash};
+    bool inserted = false;
+    const auto at = m_index.lazy_emplace(key, [&](const auto& construct) {
+        construct(place);
+        inserted = true;
+    });
     if (!inserted)
         m_repeats.emplace(place, *at);
+}
+
+std::size_t WordBatch::hashAndFetch(std::span<const std::string_view> words,
+                                    std::array<Hashed, kFindTogether>& keys) const
+{
+    // Each look-up misses the cache once the index outgrows it: the misses of all the words are
+    // waited for together (bench/import_bench.cpp).
+    const std::size_t count = std::min(words.size(), keys.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        keys[i] = {words[i], Hash{m_store.get()}(words[i])};
+        m_index.prefetch(keys[i]);
+    }
+    return count;
 }
 
 void WordBatch::pushEachNew(std::span<const std::string_view> words,
@@ -62,11 +82,7 @@ void WordBatch::pushEachNew(std::span<const std::string_view> words,
 {
     requireIndex();
     std::array<Hashed, kFindTogether> keys;
-    const std::size_t count = std::min(words.size(), keys.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        keys[i] = {words[i], Hash{m_store.get()}(words[i])};
-        m_index.prefetch(keys[i]);
-    }
+    const std::size_t count = hashAndFetch(words, keys);
     for (std::size_t i = 0; i < count; ++i) {
         bool added = false;
         const auto at = m_index.lazy_emplace(keys[i], [&](const auto& construct) {
@@ -97,14 +113,8 @@ void WordBatch::findEach(std::span<const std::string_view> words,
                          std::span<std::optional<std::size_t>> found) const
 {
     requireIndex();
-    // Each look-up misses the cache once the index outgrows it: the misses of all the words are
-    // waited for together (bench/import_bench.cpp).
     std::array<Hashed, kFindTogether> keys;
-    const std::size_t count = std::min(words.size(), keys.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        keys[i] = {words[i], Hash{m_store.get()}(words[i])};
-        m_index.prefetch(keys[i]);
-    }
+    const std::size_t count = hashAndFetch(words, keys);
     for (std::size_t i = 0; i < count; ++i) {
         const auto at = m_index.find(keys[i], keys[i].hash);
         found[i] = at == m_index.end() ? std::nullopt : std::optional<std::size_t>(*at);

@@ -5,6 +5,7 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -79,6 +80,10 @@ private:
         std::string_view word;
         std::size_t hash;
     };
+    // Hashes the words (at most kFindTogether) into keys and fetches their places in the index
+    // from memory: how many.
+    std::size_t hashAndFetch(std::span<const std::string_view> words,
+                             std::array<Hashed, kFindTogether>& keys) const;
     // The byte of a hash kept in marks: its highest, which neither the slot (from the lowest
     // bits up) nor the seven bits of Abseil's control byte depend on, for any table this holds.
     static std::uint8_t markOf(std::size_t hash)

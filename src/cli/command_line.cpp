@@ -28,18 +28,11 @@ namespace {
 // fifteen, in capitals; nothing for anything else.
 std::optional<std::string> asDialogWord(std::string_view text)
 {
-    if (text.empty() || text.size() > 15)
+    std::array<char, kMaxWordLetters> capitals{};
+    const std::size_t length = plainWord(text, capitals.data());
+    if (length == 0)
         return std::nullopt;
-    std::string word;
-    for (const char c : text) {
-        if (c >= 'a' && c <= 'z')
-            word += static_cast<char>(c - 'a' + 'A');
-        else if (c >= 'A' && c <= 'Z')
-            word += c;
-        else
-            return std::nullopt;
-    }
-    return word;
+    return std::string(capitals.data(), length);
 }
 
 // The first list of a brand-new file: one block line, all its slots empty.

@@ -6,8 +6,6 @@
 namespace zorva::cli {
 namespace {
 
-constexpr std::size_t kMaxLetters = kMaxWordLetters;
-
 // The next code point of valid UTF-8 at `at`, moving `at` past it; nothing for a malformed,
 // overlong or surrogate sequence.
 std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& at)
@@ -143,7 +141,7 @@ ImportedLine refused(std::string_view text, std::string_view reason)
 
 std::size_t plainWord(std::string_view line, char* capitals)
 {
-    if (line.empty() || line.size() > kMaxLetters)
+    if (line.empty() || line.size() > kMaxWordLetters)
         return 0;
     for (std::size_t i = 0; i < line.size(); ++i) {
         // Clearing the bit that tells a from A turns a to z into A to Z and keeps A to Z; any
@@ -158,7 +156,7 @@ std::size_t plainWord(std::string_view line, char* capitals)
 
 ImportedLine importLine(std::string_view line)
 {
-    std::array<char, kMaxLetters> plain{};
+    std::array<char, kMaxWordLetters> plain{};
     if (const std::size_t length = plainWord(line, plain.data()); length > 0)
         return {ImportedLine::Kind::Word, line, std::string(plain.data(), length), {}};
     const std::string_view text = trimmed(line);
@@ -166,7 +164,7 @@ ImportedLine importLine(std::string_view line)
         return {};
     // The letters up to one past the most a word may hold, which is enough to tell a word too
     // long: nothing is allocated for a line, whatever its length.
-    std::array<char, kMaxLetters + 1> letters{};
+    std::array<char, kMaxWordLetters + 1> letters{};
     std::size_t count = 0;
     const auto add = [&](char letter) {
         if (count < letters.size())
@@ -197,7 +195,7 @@ ImportedLine importLine(std::string_view line)
         for (const char letter : folding)
             add(letter);
     }
-    if (count > kMaxLetters)
+    if (count > kMaxWordLetters)
         return refused(text, "plus de 15 lettres");
     return {ImportedLine::Kind::Word, text, std::string(letters.data(), count), {}};
 }

@@ -4,8 +4,6 @@
 #include "wordlist/add_words.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 
 namespace zorva {
 
@@ -26,18 +24,16 @@ void appendBlockLine(std::string& text, std::int64_t blockNumber,
                      std::span<const std::string_view> words)
 {
     // The line is measured first and written in place: an import appends many.
-    std::array<char, 24> marker{' '};
-    const auto digits =
-        std::to_chars(marker.data() + 1, marker.data() + marker.size(), blockNumber);
+    const std::string marker = markerText(blockNumber);
     const std::string_view lineEnd = text.empty() ? "" : "\r\n";
-    std::size_t length = lineEnd.size() + static_cast<std::size_t>(digits.ptr - marker.data()) + 1 +
-                         static_cast<std::size_t>(kSlotsPerLine);
+    std::size_t length =
+        lineEnd.size() + marker.size() + 1 + static_cast<std::size_t>(kSlotsPerLine);
     for (std::size_t k = 0; k < words.size() && k < static_cast<std::size_t>(kSlotsPerLine); ++k)
         length += words[k].size();
     const std::size_t at = text.size();
     text.resize(at + length);
     char* out = std::copy(lineEnd.begin(), lineEnd.end(), text.data() + at);
-    out = std::copy(marker.data(), digits.ptr, out);
+    out = std::copy(marker.begin(), marker.end(), out);
     *out++ = ',';
     for (std::size_t k = 0; k < static_cast<std::size_t>(kSlotsPerLine); ++k) {
         if (k < words.size())

@@ -19,33 +19,31 @@ std::string wordNumber(std::size_t n, char tag)
     return word;
 }
 
-// Puts the words in sixteen at a time, as an import does: first[i] for words[i].
-std::vector<std::optional<std::size_t>> pushAll(WordBatch& batch,
-                                                const std::vector<std::string>& words)
+using Places = std::vector<std::optional<std::size_t>>;
+
+// Hands the words to each(group, places) sixteen at a time, as an import does: places[i] for
+// words[i].
+template <typename Each> Places inGroups(const std::vector<std::string>& words, Each each)
 {
-    std::vector<std::optional<std::size_t>> first(words.size());
+    Places places(words.size());
     for (std::size_t at = 0; at < words.size(); at += WordBatch::kFindTogether) {
         const std::size_t count = std::min(WordBatch::kFindTogether, words.size() - at);
-        std::vector<std::string_view> group(words.begin() + static_cast<std::ptrdiff_t>(at),
-                                            words.begin() +
-                                                static_cast<std::ptrdiff_t>(at + count));
-        batch.pushEachNew(group, {first.data() + at, count});
+        const std::vector<std::string_view> group(words.begin() + static_cast<std::ptrdiff_t>(at),
+                                                  words.begin() +
+                                                      static_cast<std::ptrdiff_t>(at + count));
+        each(group, std::span(places).subspan(at, count));
     }
-    return first;
+    return places;
 }
 
-std::vector<std::optional<std::size_t>> findAll(const WordBatch& batch,
-                                                const std::vector<std::string>& words)
+Places pushAll(WordBatch& batch, const std::vector<std::string>& words)
 {
-    std::vector<std::optional<std::size_t>> found(words.size());
-    for (std::size_t at = 0; at < words.size(); at += WordBatch::kFindTogether) {
-        const std::size_t count = std::min(WordBatch::kFindTogether, words.size() - at);
-        std::vector<std::string_view> group(words.begin() + static_cast<std::ptrdiff_t>(at),
-                                            words.begin() +
-                                                static_cast<std::ptrdiff_t>(at + count));
-        batch.findEach(group, {found.data() + at, count});
-    }
-    return found;
+    return inGroups(words, [&](const auto& group, auto first) { batch.pushEachNew(group, first); });
+}
+
+Places findAll(const WordBatch& batch, const std::vector<std::string>& words)
+{
+    return inGroups(words, [&](const auto& group, auto found) { batch.findEach(group, found); });
 }
 
 TEST(WordBatch, AmongManyWordsEachIsFoundAtItsOwnPlaceAndNoOtherIs)
@@ -84,10 +82,9 @@ TEST(WordBatch, WordsGivenOneByOneAreFoundLikeTheOthers)
     batch.push("CHAT");
     batch.push("LOUP"); // given again: its first place is 0
     const auto first = pushAll(batch, {"ZEBRE", "CHAT", "LOUP", "ZEBRE"});
-    EXPECT_EQ(first, (std::vector<std::optional<std::size_t>>{std::nullopt, 1, 0, 3}));
+    EXPECT_EQ(first, (Places{std::nullopt, 1, 0, 3}));
     EXPECT_EQ(batch.find("CHAT"), 1U);
-    EXPECT_EQ(findAll(batch, {"LOUP", "ZEBRE", "PUMA"}),
-              (std::vector<std::optional<std::size_t>>{0, 3, std::nullopt}));
+    EXPECT_EQ(findAll(batch, {"LOUP", "ZEBRE", "PUMA"}), (Places{0, 3, std::nullopt}));
     EXPECT_EQ(batch.firstOf(2), 0U);
     EXPECT_EQ(batch.firstOf(1), 1U);
 }

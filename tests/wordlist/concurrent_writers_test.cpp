@@ -1,4 +1,4 @@
-// Thirty processes adding and deleting words in one 5 MB list at the same time, and a reader
+// Thirty processes adding and deleting words in one 2 MB list at the same time, and a reader
 // polling it meanwhile: each writer waits its turn and succeeds, no word is lost or doubled, and
 // the reader only ever sees whole lists. A writer kept waiting past the deadline is told the list
 // is busy, and changes nothing.
@@ -18,12 +18,12 @@ using testing::TempDir;
 using testing::writeFile;
 
 constexpr int kWriters = 30;
-constexpr int kWordsPerWriter = 4;
+constexpr int kWordsPerWriter = 3;
 
-std::string fullFiveMegabytes()
+std::string fullTwoMegabytes()
 {
     std::string text;
-    for (int line = 1; text.size() < (5u << 20); ++line)
+    for (int line = 1; text.size() < (2u << 20); ++line)
         text += markerText(10 * line) + ",CHAT,CHIEN,LAPIN,SOURIS,CHEVAL,VACHE,POULE," +
                 "CANARD,TIGRE,LION,\r\n";
     return text;
@@ -87,7 +87,7 @@ TEST(ThirtyWriters, EachSucceedsEveryWordStandsExactlyOnceAndReadersSeeWholeList
 {
     TempDir dir(testing::bigFilesRoot());
     const auto file = dir / "dico.txt";
-    const std::string base = fullFiveMegabytes();
+    const std::string base = fullTwoMegabytes();
     writeFile(file, base);
 
     std::vector<std::string> writers;

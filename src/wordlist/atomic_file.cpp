@@ -38,8 +38,8 @@ public:
         event.sigev_notify = SIGEV_THREAD_ID;
         event.sigev_signo = SIGALRM;
         event._sigev_un._tid = ::gettid();
-        m_armed = handled && ::timer_create(CLOCK_MONOTONIC, &event, &m_timer) == 0;
-        if (!m_armed)
+        m_created = handled && ::timer_create(CLOCK_MONOTONIC, &event, &m_timer) == 0;
+        if (!m_created)
             return;
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(after);
         itimerspec when{};
@@ -51,7 +51,8 @@ public:
     Deadline& operator=(const Deadline&) = delete;
     ~Deadline()
     {
-        ::timer_delete(m_timer);
+        if (m_created)
+            ::timer_delete(m_timer);
         ::pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
     }
 
@@ -65,6 +66,7 @@ public:
 
 private:
     timer_t m_timer{};
+    bool m_created = false;
     bool m_armed = false;
     sigset_t m_mask{};
 };

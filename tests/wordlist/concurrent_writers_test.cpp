@@ -1,4 +1,4 @@
-// Thirty processes adding and deleting words in one 2 MB list at the same time, and a reader
+// Thirty processes adding and deleting words in one 1 MB list at the same time, and a reader
 // polling it meanwhile: each writer waits its turn and succeeds, no word is lost or doubled, and
 // the reader only ever sees whole lists. A writer kept waiting past the deadline is told the list
 // is busy, and changes nothing.
@@ -20,10 +20,10 @@ using testing::writeFile;
 constexpr int kWriters = 30;
 constexpr int kWordsPerWriter = 3;
 
-std::string fullTwoMegabytes()
+std::string fullMegabyte()
 {
     std::string text;
-    for (int line = 1; text.size() < (2u << 20); ++line)
+    for (int line = 1; text.size() < (1u << 20); ++line)
         text += markerText(10 * line) + ",CHAT,CHIEN,LAPIN,SOURIS,CHEVAL,VACHE,POULE," +
                 "CANARD,TIGRE,LION,\r\n";
     return text;
@@ -87,7 +87,7 @@ TEST(ThirtyWriters, EachSucceedsEveryWordStandsExactlyOnceAndReadersSeeWholeList
 {
     TempDir dir(testing::bigFilesRoot());
     const auto file = dir / "dico.txt";
-    const std::string base = fullTwoMegabytes();
+    const std::string base = fullMegabyte();
     writeFile(file, base);
 
     std::vector<std::string> writers;

@@ -55,8 +55,8 @@ inline std::string unwritable(std::string_view path)
 // Other writers kept the list past the wait: nothing is wrong with it.
 inline std::string busy(std::string_view path)
 {
-    return "Le dictionnaire est occupé par une autre écriture :\n" + std::string(path) +
-           "\nRéessayez dans un instant.\n";
+    return "Le dictionnaire est occupé par une autre écriture, réessayez dans un instant :\n" +
+           std::string(path) + "\n";
 }
 
 // The list's ACL could not go onto the new list: it was left as it was.

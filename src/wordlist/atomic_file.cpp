@@ -139,7 +139,8 @@ SystemCalls::SystemCalls()
       fstatat([](int dirFd, const char* name, struct stat* info, int flags) {
           return ::fstatat(dirFd, name, info, flags);
       }),
-      unlinkat([](int dirFd, const char* name, int flags) { return ::unlinkat(dirFd, name, flags); }),
+      unlinkat(
+          [](int dirFd, const char* name, int flags) { return ::unlinkat(dirFd, name, flags); }),
       fchown([](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }),
       fchmod([](int fd, mode_t mode) { return ::fchmod(fd, mode); }),
       fgetxattr([](int fd, const char* name, void* value, std::size_t size) {
@@ -218,14 +219,15 @@ WriteResult replaceFileAtomically(const WriterLock& lock, const std::string& nam
     calls.unlinkat(folder, temporary.c_str(), 0);
     // The mode goes to open(2), so that the system takes away what it takes from any new file
     // there (the umask, or the folder's default ACL).
-    const int fd = calls.openat(folder, temporary.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                old ? 0600 : 0644);
+    const int fd =
+        calls.openat(folder, temporary.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, old ? 0600 : 0644);
     if (fd < 0)
         return WriteResult::Failed;
 
     WriteResult result = old ? keepAccess(fd, *old, calls) : WriteResult::Written;
-    bool ok = result == WriteResult::Written && writeAll(fd, content, calls) && calls.fsync(fd) == 0;
+    bool ok =
+        result == WriteResult::Written && writeAll(fd, content, calls) && calls.fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok && old)
         ok = calls.renameat2(folder, temporary.c_str(), folder, name.c_str(), 0) == 0;

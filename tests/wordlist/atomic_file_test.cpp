@@ -91,11 +91,10 @@ TEST_P(FailingCallDuringAWrite, IsToldAndLeavesTheOldBytesAndNoTemporary)
     display.answer = "LOUP";
     EXPECT_EQ(addWord(dictionary, display), CommandOutcome::Unwritable);
     EXPECT_EQ(display.messages,
-              (std::vector<testing::Message>{
-                  {"LE JEU DU ZORVA",
-                   "Impossible d'enregistrer le dictionnaire :\n" + (dir / "dico.txt").string() +
-                       "\n",
-                   MessageIcon::Critical}}));
+              (std::vector<testing::Message>{{"LE JEU DU ZORVA",
+                                              "Impossible d'enregistrer le dictionnaire :\n" +
+                                                  (dir / "dico.txt").string() + "\n",
+                                              MessageIcon::Critical}}));
     EXPECT_EQ(readFile(dir / "dico.txt"), old);
     EXPECT_EQ(filesIn(dir.path()), kListAlone);
 }

@@ -140,12 +140,13 @@ TEST(Busy, AWriterKeptWaitingPastTheDeadlineIsToldAndChangesNothing)
     FakeDisplay display;
     display.answer = "LOUP";
     EXPECT_EQ(addWord(Dictionary(file), display), CommandOutcome::Unwritable);
-    EXPECT_EQ(display.messages,
-              (std::vector<testing::Message>{
-                  {"LE JEU DU ZORVA",
-                   "Le dictionnaire est occup\xC3\xA9 par une autre \xC3\xA9" "criture :\n" +
-                       file.string() + "\nR\xC3\xA9" "essayez dans un instant.\n",
-                   MessageIcon::Critical}}));
+    EXPECT_EQ(display.messages, (std::vector<testing::Message>{
+                                    {"LE JEU DU ZORVA",
+                                     "Le dictionnaire est occup\xC3\xA9 par une autre \xC3\xA9"
+                                     "criture, r\xC3\xA9"
+                                     "essayez dans un instant :\n" +
+                                         file.string() + "\n",
+                                     MessageIcon::Critical}}));
     EXPECT_EQ(readFile(file), list);
     // Readers take no lock.
     EXPECT_EQ(Dictionary(file).readText(), " 10,CHAT,,,,,,,,,,");

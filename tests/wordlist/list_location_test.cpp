@@ -350,9 +350,7 @@ TEST(PlayerList, AFileOrAFifoInPlaceOfItsFolderLeavesTheShippedListToPlayOn)
         FakeDisplay display;
         GameState game;
         ScriptedRandom random{1};
-        EXPECT_EQ(newGame(game, display, dictionary, random),
-                  NewGameOutcome::Started)
-            << fifo;
+        EXPECT_EQ(newGame(game, display, dictionary, random), NewGameOutcome::Started) << fifo;
         EXPECT_EQ(game.secretWord, "SHIPPED");
         display.answer = "LOUP";
         EXPECT_EQ(addWord(dictionary, display), CommandOutcome::Unwritable);

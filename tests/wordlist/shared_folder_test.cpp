@@ -128,9 +128,8 @@ TEST(SharedFolder, PupilsOfAClassAddInTurnWhateverTheFirstOnesUmask)
         GTEST_SKIP() << "needs root, to act as pupils without accounts";
     constexpr gid_t kClass = 4300;
     const User root{0, 0, {0}};
-    const std::vector<User> pupils{{4202, 4202, {4202, kClass}},
-                                   {4203, 4203, {4203, kClass}},
-                                   {4204, 4204, {4204, kClass}}};
+    const std::vector<User> pupils{
+        {4202, 4202, {4202, kClass}}, {4203, 4203, {4203, kClass}}, {4204, 4204, {4204, kClass}}};
     const std::vector<std::string> words{"LOUP", "OURS", "LYNX"};
     for (const mode_t folderMode : {02775u, 0775u}) {
         TempDir dir;

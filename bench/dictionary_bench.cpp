@@ -103,12 +103,11 @@ void BM_SlotCountRefresh(benchmark::State& state)
 void BM_NewGame(benchmark::State& state)
 {
     const Dictionary dictionary(lists.of(state.range(0)));
-    const std::int32_t slotCount = dictionary.slotCount();
     SystemRandom random;
     NullDisplay display;
     GameState game;
     for (auto _ : state)
-        benchmark::DoNotOptimize(newGame(game, display, dictionary, slotCount, random));
+        benchmark::DoNotOptimize(newGame(game, display, dictionary, random));
 }
 
 // The same file read, written whole to a temporary beside it, fsynced, renamed over it, and the

@@ -48,9 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NullDisplay display;
     GameState game;
     FixedRandom random(size);
-    const NewGameOutcome outcome = newGame(game, display, dictionary, slotCount, random);
+    const NewGameOutcome outcome = newGame(game, display, dictionary, random);
     ZORVA_CHECK(outcome != NewGameOutcome::Unreadable);
-    ZORVA_CHECK(dictionary.readPasses() <= 3);
     ZORVA_CHECK((outcome == NewGameOutcome::Started) == (counted > 0));
     if (outcome == NewGameOutcome::Started) {
         ZORVA_CHECK(listed.count(game.secretWord) == 1);

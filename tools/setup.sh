@@ -9,7 +9,7 @@ zorva_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libabsl-dev
   xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
   desktop-file-utils appstream dpkg-dev file groff-base lintian devscripts
-  at-spi2-core dbus-x11 python3-pyatspi
+  at-spi2-core dbus-x11 python3-pyatspi acl
 )
 
 zorva_install_missing() {

@@ -52,4 +52,19 @@ inline std::string unwritable(std::string_view path)
     return "Impossible d'enregistrer le dictionnaire :\n" + std::string(path) + "\n";
 }
 
+// Other writers kept the list past the wait: nothing is wrong with it.
+inline std::string busy(std::string_view path)
+{
+    return "Le dictionnaire est occupé par une autre écriture, réessayez dans un instant :\n" +
+           std::string(path) + "\n";
+}
+
+// The list's ACL could not go onto the new list: it was left as it was.
+inline std::string accessNotKept(std::string_view path)
+{
+    return "Le dictionnaire n'a pas été enregistré, car ses droits d'accès (ACL) n'auraient pas "
+           "pu être gardés :\n" +
+           std::string(path) + "\n";
+}
+
 } // namespace zorva::messages

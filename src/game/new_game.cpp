@@ -83,7 +83,7 @@ std::optional<std::string> slotAt(const Dictionary& dictionary, std::int64_t slo
 }
 
 NewGameOutcome newGame(GameState& game, DisplayOperations& display, const Dictionary& dictionary,
-                       std::int32_t slotCount, RandomSource& random)
+                       RandomSource& random)
 {
     game.maskedWord.clear();
     for (int k = 0; k < kStrokeCount; ++k)
@@ -99,16 +99,18 @@ NewGameOutcome newGame(GameState& game, DisplayOperations& display, const Dictio
                             MessageIcon::Critical);
         return NewGameOutcome::Unreadable;
     }
+    const std::string_view list = listOf(*bytes);
+    const std::int32_t slotCount = slotCountOf(list);
     if (slotCount > 0) {
         const auto number =
             10 + static_cast<std::int64_t>(random.below(static_cast<std::uint64_t>(slotCount)));
-        const std::string_view word = slotReachedBy(listOf(*bytes), number);
+        const std::string_view word = slotReachedBy(list, number);
         if (!isBlank(word)) {
             startWith(game, display, std::string(word));
             return NewGameOutcome::Started;
         }
     }
-    const auto word = drawAmongFilled(listOf(*bytes), slotCount, random);
+    const auto word = drawAmongFilled(list, slotCount, random);
     if (!word) {
         display.showMessage(messages::kGameTitle, messages::kNoWord, MessageIcon::Critical);
         return NewGameOutcome::NoWord;

@@ -19,9 +19,10 @@ std::optional<std::string> slotAt(const Dictionary& dictionary, std::int64_t slo
 enum class NewGameOutcome { Started, NoWord, Unreadable };
 
 /// Starts a game with a word drawn uniformly among the non-blank slots that the numbers 10 to
-/// slotCount + 9 reach. When there is none, or the file cannot be read, the player is told and
-/// no game starts.
+/// slotCount + 9 reach, the slot count being that of the bytes this draw reads: the list as it
+/// is now, however it changed since the window last counted. When there is none, or the file
+/// cannot be read, the player is told and no game starts.
 NewGameOutcome newGame(GameState& game, DisplayOperations& display, const Dictionary& dictionary,
-                       std::int32_t slotCount, RandomSource& random);
+                       RandomSource& random);
 
 } // namespace zorva

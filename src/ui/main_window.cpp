@@ -106,7 +106,7 @@ Happening MainWindowModel::startGame()
 {
     if (!m_newGameEnabled)
         return Happening::Nothing;
-    newGame(m_game, *this, m_dictionary, m_slotCount, m_random);
+    newGame(m_game, *this, m_dictionary, m_random);
     return m_wordCaption.empty() ? Happening::Nothing : Happening::NewGame;
 }
 

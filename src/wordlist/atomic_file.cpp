@@ -1,36 +1,80 @@
-// The lock, the leftovers of a crash, and the replacement: temporary, fsync, rename, fsync folder.
+// The lock on the list's folder, and the replacement: temporary, fsync, rename, fsync folder.
 #include "wordlist/atomic_file.h"
 
-#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <dirent.h>
+#include <ctime>
 #include <fcntl.h>
-#include <string>
 #include <sys/file.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <thread>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace zorva {
 namespace {
 
-constexpr std::string_view kTemporaryTag = "zorva-";
-constexpr std::string_view kTemporaryEnd = ".tmp";
-constexpr std::string_view kNameLetters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr std::size_t kRandomLetters = 6;
+constexpr const char* kAccessAcl = "system.posix_acl_access";
 
-bool allowed(const FaultHook& hook, WriteStep step)
-{
-    return !hook || hook(step);
-}
+extern "C" void onLockDeadline(int) {}
 
-bool writeAll(int fd, std::string_view content)
+// Makes this thread's blocking flock return EINTR once the deadline has passed: a one-shot timer
+// sends SIGALRM to this thread alone. The handler, installed once for the process, does nothing
+// else; without SA_RESTART, the interrupted call returns.
+class Deadline {
+public:
+    explicit Deadline(std::chrono::milliseconds after)
+    {
+        static const bool handled = [] {
+            struct sigaction action {};
+            action.sa_handler = onLockDeadline;
+            sigemptyset(&action.sa_mask);
+            return ::sigaction(SIGALRM, &action, nullptr) == 0;
+        }();
+        sigset_t alarm;
+        sigemptyset(&alarm);
+        sigaddset(&alarm, SIGALRM);
+        ::pthread_sigmask(SIG_UNBLOCK, &alarm, &m_mask);
+        sigevent event{};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = SIGALRM;
+        event._sigev_un._tid = ::gettid();
+        m_created = handled && ::timer_create(CLOCK_MONOTONIC, &event, &m_timer) == 0;
+        if (!m_created)
+            return;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(after);
+        itimerspec when{};
+        when.it_value.tv_sec = seconds.count();
+        when.it_value.tv_nsec = std::chrono::nanoseconds(after - seconds).count();
+        m_armed = ::timer_settime(m_timer, 0, &when, nullptr) == 0;
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+    ~Deadline()
+    {
+        if (m_created)
+            ::timer_delete(m_timer);
+        ::pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
+    }
+
+    bool armed() const { return m_armed; }
+    bool passed() const
+    {
+        itimerspec left{};
+        return ::timer_gettime(m_timer, &left) != 0 ||
+               (left.it_value.tv_sec == 0 && left.it_value.tv_nsec == 0);
+    }
+
+private:
+    timer_t m_timer{};
+    bool m_created = false;
+    bool m_armed = false;
+    sigset_t m_mask{};
+};
+
+bool writeAll(int fd, std::string_view content, const SystemCalls& calls)
 {
     while (!content.empty()) {
-        const ssize_t n = ::write(fd, content.data(), content.size());
+        const ssize_t n = calls.write(fd, content.data(), content.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -41,114 +85,110 @@ bool writeAll(int fd, std::string_view content)
     return true;
 }
 
-std::filesystem::path folderOf(const std::filesystem::path& file)
+// The access ACL of from, exactly, on to: copied when from has one, and removed from to when it
+// has none (the folder's default ACL may have given to one).
+bool keepAcl(int from, int to, const SystemCalls& calls)
 {
-    std::filesystem::path folder = file.parent_path();
-    return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
-// ".NAME." : what the lock and every temporary of the list start with.
-std::string prefixOf(std::string_view listName)
-{
-    std::string prefix(1, '.');
-    prefix += listName;
-    prefix += '.';
-    return prefix;
-}
-
-// Creates a temporary of a new name beside the list. The mode goes to open(2), so that the
-// system takes away what it takes from any new file there (the umask, or the folder's default
-// ACL): mkostemp would give 0600 whatever they say. -1 on failure.
-int openTemporary(const std::filesystem::path& realList, mode_t mode, std::string& path)
-{
-    const std::string start = prefixOf(realList.filename().native()) + std::string(kTemporaryTag);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[kRandomLetters];
-        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-            return -1;
-        std::string name = start;
-        for (const unsigned char byte : random)
-            name += kNameLetters[byte % kNameLetters.size()];
-        name += kTemporaryEnd;
-        path = (folderOf(realList) / name).native();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+    ssize_t size = calls.fgetxattr(from, kAccessAcl, nullptr, 0);
+    if (size < 0) {
+        if (errno != ENODATA && errno != ENOTSUP)
+            return false;
+        return calls.fremovexattr(to, kAccessAcl) == 0 || errno == ENODATA || errno == ENOTSUP;
     }
-    return -1;
+    std::string acl(static_cast<std::size_t>(size), '\0');
+    size = calls.fgetxattr(from, kAccessAcl, acl.data(), acl.size());
+    return size >= 0 &&
+           calls.fsetxattr(to, kAccessAcl, acl.data(), static_cast<std::size_t>(size), 0) == 0;
 }
 
-// Puts a new list in place, never over a file that stands there (another copy of the game may
-// have made one meanwhile). link(2) does that; where the file system has no hard links, a rename
-// that refuses to replace does the same. Sets moved when the temporary itself took the name.
-bool placeNewList(const std::string& temporary, const std::filesystem::path& realList, bool& moved)
+// Gives the temporary what the list had: its owner and group, when the writer may (only root may
+// give a file away; anyone else keeps at least the group when they belong to it, so that a list
+// shared by a group stays shared; a writer outside the group gives the list its own), then its
+// mode, as a change of owner clears the set-id bits, then its access ACL.
+WriteResult keepAccess(int temporary, const ReplacedList& old, const SystemCalls& calls)
 {
-    if (::link(temporary.c_str(), realList.c_str()) == 0)
+    if (calls.fchown(temporary, old.info.st_uid, old.info.st_gid) != 0)
+        calls.fchown(temporary, static_cast<uid_t>(-1), old.info.st_gid);
+    if (calls.fchmod(temporary, old.info.st_mode & 07777) != 0)
+        return WriteResult::Failed;
+    return keepAcl(old.fd, temporary, calls) ? WriteResult::Written : WriteResult::AccessNotKept;
+}
+
+// Puts a new list in place, never over a file that stands there (another program may have made
+// one meanwhile). linkat(2) does that; where the file system has no hard links, a rename that
+// refuses to replace does the same.
+bool placeNewList(int folder, const std::string& temporary, const std::string& name,
+                  const SystemCalls& calls)
+{
+    if (calls.linkat(folder, temporary.c_str(), folder, name.c_str()) == 0) {
+        calls.unlinkat(folder, temporary.c_str(), 0);
         return true;
+    }
     if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
         return false;
-    moved =
-        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, realList.c_str(), RENAME_NOREPLACE) == 0;
-    return moved;
+    return calls.renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0;
 }
 
 } // namespace
 
-SystemCalls SystemCalls::real()
+SystemCalls::SystemCalls()
+    : flock([](int fd, int operation) { return ::flock(fd, operation); }),
+      openat([](int dirFd, const char* name, int flags, mode_t mode) {
+          return ::openat(dirFd, name, flags, mode);
+      }),
+      fstatat([](int dirFd, const char* name, struct stat* info, int flags) {
+          return ::fstatat(dirFd, name, info, flags);
+      }),
+      unlinkat(
+          [](int dirFd, const char* name, int flags) { return ::unlinkat(dirFd, name, flags); }),
+      fchown([](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }),
+      fchmod([](int fd, mode_t mode) { return ::fchmod(fd, mode); }),
+      fgetxattr([](int fd, const char* name, void* value, std::size_t size) {
+          return ::fgetxattr(fd, name, value, size);
+      }),
+      fsetxattr([](int fd, const char* name, const void* value, std::size_t size, int flags) {
+          return ::fsetxattr(fd, name, value, size, flags);
+      }),
+      fremovexattr([](int fd, const char* name) { return ::fremovexattr(fd, name); }),
+      write([](int fd, const void* bytes, std::size_t size) { return ::write(fd, bytes, size); }),
+      fsync([](int fd) { return ::fsync(fd); }),
+      linkat([](int fromDir, const char* from, int toDir, const char* to) {
+          return ::linkat(fromDir, from, toDir, to, 0);
+      }),
+      renameat2([](int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+          return ::renameat2(fromDir, from, toDir, to, flags);
+      })
 {
-    return {[](int fd) { return ::fsync(fd); },
-            [](const char* from, const char* to) { return ::rename(from, to); }};
 }
 
-std::filesystem::path lockFileOf(const std::filesystem::path& realList)
+std::string temporaryOf(std::string_view listName)
 {
-    return folderOf(realList) / (prefixOf(realList.filename().native()) + "lock");
+    return "." + std::string(listName) + ".zorva.tmp";
 }
 
-bool isTemporaryOf(std::string_view listName, std::string_view name)
-{
-    const std::string start = prefixOf(listName) + std::string(kTemporaryTag);
-    if (name.size() != start.size() + kRandomLetters + kTemporaryEnd.size() ||
-        !name.starts_with(start) || !name.ends_with(kTemporaryEnd))
-        return false;
-    const std::string_view random = name.substr(start.size(), kRandomLetters);
-    return std::all_of(random.begin(), random.end(),
-                       [](char c) { return kNameLetters.find(c) != std::string_view::npos; });
-}
-
-std::optional<WriterLock> WriterLock::acquire(const std::filesystem::path& realList,
-                                              std::chrono::milliseconds timeout, Failure* failure)
+std::optional<WriterLock> WriterLock::acquire(const std::filesystem::path& folder,
+                                              const SystemCalls& calls, Failure* failure)
 {
     const auto fail = [failure](Failure why) {
         if (failure)
             *failure = why;
         return std::nullopt;
     };
-    // Read-only is enough for flock; O_NOFOLLOW so that a link put there is never followed (nor
-    // its target made); O_NONBLOCK so that a FIFO put there cannot hang the open.
-    const int fd = ::open(lockFileOf(realList).c_str(),
-                          O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    const int fd = calls.openat(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0)
-        return fail(Failure::CannotOpen);
+        return fail(Failure::CannotLock);
     WriterLock lock(fd);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return fail(Failure::CannotOpen);
-
-    // flock has no timeout of its own: try, and sleep a little longer each time.
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    auto pause = std::chrono::microseconds(200);
+    // A blocking flock: the kernel hands the lock on as soon as it is let go, in turn.
+    const Deadline deadline(kLockTimeout);
+    if (!deadline.armed())
+        return fail(Failure::CannotLock);
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (calls.flock(fd, LOCK_EX) == 0)
             return lock;
-        if (errno == EINTR)
-            continue;
-        if (errno != EWOULDBLOCK)
-            return fail(Failure::CannotOpen);
-        if (std::chrono::steady_clock::now() >= deadline)
-            return fail(Failure::TimedOut);
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(10000));
+        if (errno != EINTR)
+            return fail(Failure::CannotLock);
+        if (deadline.passed())
+            return fail(Failure::Busy);
     }
 }
 
@@ -163,75 +203,42 @@ WriterLock::~WriterLock()
         ::close(m_fd); // releases the flock
 }
 
-void removeLeftoverTemporaries(const std::filesystem::path& realList)
+WriteResult replaceFileAtomically(const WriterLock& lock, const std::string& name,
+                                  std::string_view content, const std::optional<ReplacedList>& old,
+                                  const SystemCalls& calls)
 {
-    const std::string listName = realList.filename().native();
-    DIR* dir = ::opendir(folderOf(realList).c_str());
-    if (!dir)
-        return;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!isTemporaryOf(listName, entry->d_name))
-            continue;
-        struct stat info {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode))
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
-    }
-    ::closedir(dir);
-}
-
-WriteResult replaceFileAtomically(const std::filesystem::path& realList, std::string_view content,
-                                  bool create, const FaultHook& faultHook, const SystemCalls& calls)
-{
-    struct stat listInfo {};
-    if (!create) {
-        // Only a regular file is replaced, and not one that nobody may write: a list made
-        // read-only on purpose stays as it is, even for a user whom the system would let through.
-        if (::lstat(realList.c_str(), &listInfo) != 0 || !S_ISREG(listInfo.st_mode) ||
-            (listInfo.st_mode & 0222) == 0)
-            return WriteResult::Failed;
-    }
-
-    if (!allowed(faultHook, WriteStep::Create))
+    // A list made read-only on purpose stays as it is, even for a user whom the system would let
+    // through.
+    if (old && (old->info.st_mode & 0222) == 0)
         return WriteResult::Failed;
-    std::string temporary;
-    const int fd = openTemporary(realList, create ? 0644 : 0600, temporary);
+
+    // One name, used only under the lock: what a writer that died left there goes first, and
+    // O_EXCL then makes sure that nothing else stands in its place (a link is never followed).
+    const int folder = lock.folder();
+    const std::string temporary = temporaryOf(name);
+    calls.unlinkat(folder, temporary.c_str(), 0);
+    // The mode goes to open(2), so that the system takes away what it takes from any new file
+    // there (the umask, or the folder's default ACL).
+    const int fd =
+        calls.openat(folder, temporary.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, old ? 0600 : 0644);
     if (fd < 0)
         return WriteResult::Failed;
 
-    bool ok = true;
-    if (!create) {
-        // Keep the list's owner and group. Only root may give a file away; anyone else keeps
-        // at least the group, when they belong to it, so that a list shared by a group stays
-        // shared. The mode comes after, as a change of owner clears the set-id bits.
-        // A writer outside the list's group can keep neither: the list then takes the
-        // writer's group, and the write still goes through.
-        const bool ownerKept = ::fchown(fd, listInfo.st_uid, listInfo.st_gid) == 0;
-        const bool groupKept =
-            ownerKept || ::fchown(fd, static_cast<uid_t>(-1), listInfo.st_gid) == 0;
-        static_cast<void>(groupKept);
-        ok = ::fchmod(fd, listInfo.st_mode & 07777) == 0;
-    }
-    ok = ok && allowed(faultHook, WriteStep::Write) && writeAll(fd, content);
-    ok = ok && allowed(faultHook, WriteStep::Sync) && calls.fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && allowed(faultHook, WriteStep::Rename);
-    bool moved = false;
-    if (ok && create)
-        ok = placeNewList(temporary, realList, moved);
+    WriteResult result = old ? keepAccess(fd, *old, calls) : WriteResult::Written;
+    bool ok =
+        result == WriteResult::Written && writeAll(fd, content, calls) && calls.fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && old)
+        ok = calls.renameat2(folder, temporary.c_str(), folder, name.c_str(), 0) == 0;
     else if (ok)
-        ok = calls.rename(temporary.c_str(), realList.c_str()) == 0;
-    if (!ok || (create && !moved))
-        ::unlink(temporary.c_str());
-    if (!ok)
-        return WriteResult::Failed;
-
-    // Make the rename itself durable.
-    const int folderFd = ::open(folderOf(realList).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        (void)calls.fsync(folderFd);
-        ::close(folderFd);
+        ok = placeNewList(folder, temporary, name, calls);
+    if (!ok) {
+        calls.unlinkat(folder, temporary.c_str(), 0);
+        return result == WriteResult::Written ? WriteResult::Failed : result;
     }
+    // Make the rename itself durable.
+    (void)calls.fsync(folder);
     return WriteResult::Written;
 }
 

@@ -76,41 +76,22 @@ public:
         return bytes;
     }
 
-    /// The real file's path: the path given with its links resolved, when it names the very file
-    /// that open reached. Nothing when it names another one: a link changed meanwhile, or one
-    /// that the kernel did not follow as the resolution did. For a missing list, where it is to
-    /// be made: in the folder that the path given reaches.
-    std::optional<std::filesystem::path> realPath(const std::filesystem::path& given) const
-    {
-        if (m_state == State::Open)
-            return resolvedAs(given, m_info);
-        const std::filesystem::path folder = given.has_parent_path() ? given.parent_path() : ".";
-        const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return std::nullopt;
-        struct stat reached {};
-        const bool known = ::fstat(fd, &reached) == 0;
-        ::close(fd);
-        auto real = known ? resolvedAs(folder, reached) : std::nullopt;
-        return real ? std::optional(*real / given.filename()) : std::nullopt;
-    }
+    /// The descriptor and status of the file open (state Open).
+    int fd() const { return m_fd; }
+    const struct stat& info() const { return m_info; }
 
-    /// Whether path still names this file, or still nothing for a missing one (no other writer
-    /// put a file there since).
-    bool isStillAt(const std::filesystem::path& path) const
+    /// Whether name in folder is this file, or still nothing for a missing one. Told apart by
+    /// device and inode.
+    bool isAt(int folder, const std::filesystem::path& name, const SystemCalls& calls) const
     {
         struct stat there {};
-        if (::lstat(path.c_str(), &there) != 0)
+        if (calls.fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
             return m_state == State::Missing && errno == ENOENT;
-        return m_state == State::Open && sameFile(there, m_info);
+        return m_state == State::Open && there.st_dev == m_info.st_dev &&
+               there.st_ino == m_info.st_ino;
     }
 
 private:
-    static bool sameFile(const struct stat& a, const struct stat& b)
-    {
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-    }
-
     // True when no directory entry at all stands at path: not even a dangling link, and not
     // even a folder on the way (a file where a folder should be).
     static bool nothingAt(const std::filesystem::path& path)
@@ -119,20 +100,6 @@ private:
             return false;
         struct stat info {};
         return ::lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
-    }
-
-    static std::optional<std::filesystem::path> resolvedAs(const std::filesystem::path& given,
-                                                           const struct stat& reached)
-    {
-        std::error_code ec;
-        std::filesystem::path real = std::filesystem::canonical(given, ec);
-        struct stat there {};
-        if (ec || ::lstat(real.c_str(), &there) != 0 || !sameFile(there, reached))
-            return std::nullopt;
-        // Its folder gets the lock: only a regular file or a folder may, never a device.
-        if (!S_ISREG(there.st_mode) && !S_ISDIR(there.st_mode))
-            return std::nullopt;
-        return real;
     }
 
     int m_fd;
@@ -161,68 +128,87 @@ FileBytes readWhole(const std::filesystem::path& path)
     return readWhole(ListFile(path));
 }
 
+// Where the list that path names stands now, its links resolved; for a missing list, where it is
+// to be made, in the folder that path reaches. Nothing when there is no such place.
+std::optional<std::filesystem::path> realPathOf(const std::filesystem::path& path,
+                                                ListFile::State state)
+{
+    std::error_code ec;
+    if (state == ListFile::State::Open) {
+        auto real = std::filesystem::canonical(path, ec);
+        return ec ? std::nullopt : std::optional(std::move(real));
+    }
+    const auto folder =
+        std::filesystem::canonical(path.has_parent_path() ? path.parent_path() : ".", ec);
+    return ec ? std::nullopt : std::optional(folder / path.filename());
+}
+
 // The list a writer is about to change, as it stands once the writers' lock is held.
 struct HeldList {
     std::optional<ListFile> file;   // never empty once held
-    std::optional<WriterLock> lock; // none where no lock file can be made: nothing is written
-    std::filesystem::path real;     // the real file, whose folder holds the lock
+    std::optional<WriterLock> lock; // none where the folder cannot be locked: nothing is written
+    std::filesystem::path real;     // the real file, in the locked folder
     std::optional<UpdateResult> failure;
 };
 
-// Looks at the list before it takes the lock, so that a lock file is only ever made beside a
-// regular file, or where a missing list is to be made (mayCreate); and again once it holds it, as
-// another writer may have replaced the list, or made it, meanwhile.
-HeldList holdList(const std::filesystem::path& path, std::chrono::milliseconds timeout,
-                  bool mayCreate)
+// Looks at the list before it takes the lock, so that only a regular file's folder, or the
+// folder where a missing list is to be made (mayCreate), is locked; then opens it again under
+// the lock, as another writer may have renamed a new list into place, or made it, meanwhile.
+// Under the lock, nothing but a change of links can make the path name another file than the
+// one open reached.
+HeldList holdList(const std::filesystem::path& path, bool mayCreate, const SystemCalls& calls)
 {
     HeldList held;
     for (int look = 0; look < 4; ++look) {
         held.file.emplace(path);
         const auto state = held.file->state();
-        const auto real =
-            state == ListFile::State::Unreadable ? std::nullopt : held.file->realPath(path);
-        if (state == ListFile::State::Unreadable || (state == ListFile::State::Open && !real) ||
+        if (state == ListFile::State::Unreadable ||
             (state == ListFile::State::Missing && !mayCreate)) {
             held.failure = UpdateResult::Unreadable;
             return held;
         }
-        if (held.lock && real == held.real)
-            return held; // looked at again under the lock
-        held.lock.reset();
-        if (!real)
+        const auto real = realPathOf(path, state);
+        if (!real) {
+            if (state == ListFile::State::Open)
+                held.failure = UpdateResult::Unreadable;
             return held; // no folder to make it in: it is read, nothing is written
+        }
+        if (held.lock && real->parent_path() == held.real.parent_path()) {
+            held.real = *real;
+            if (!held.file->isAt(held.lock->folder(), real->filename(), calls))
+                held.failure = UpdateResult::Unreadable;
+            return held;
+        }
+        held.lock.reset();
         WriterLock::Failure failure{};
-        auto lock = WriterLock::acquire(*real, timeout, &failure);
+        auto lock = WriterLock::acquire(real->parent_path(), calls, &failure);
         if (!lock) {
-            if (failure == WriterLock::Failure::TimedOut)
-                held.failure = UpdateResult::Unwritable;
+            if (failure == WriterLock::Failure::Busy)
+                held.failure = UpdateResult::Busy;
             return held;
         }
         held.lock.emplace(std::move(*lock));
         held.real = *real;
-        if (held.file->isStillAt(held.real))
-            return held;
     }
     held.failure = UpdateResult::Unreadable; // the list keeps moving under its links
     return held;
 }
 
-// Once the lock is held: lets a test fail or stop the writer there, then clears what a writer
-// that died left beside the list.
-bool beginWrites(const HeldList& held, const FaultHook& faultHook)
-{
-    if (faultHook && !faultHook(WriteStep::Lock))
-        return false;
-    removeLeftoverTemporaries(held.real);
-    return true;
-}
-
 UpdateResult putInPlace(const HeldList& held, std::string_view bytes, bool create,
-                        const FaultHook& faultHook, const SystemCalls& calls)
+                        const SystemCalls& calls)
 {
-    return replaceFileAtomically(held.real, bytes, create, faultHook, calls) == WriteResult::Written
-               ? UpdateResult::Written
-               : UpdateResult::Unwritable;
+    std::optional<ReplacedList> old;
+    if (!create)
+        old = ReplacedList{held.file->fd(), held.file->info()};
+    switch (replaceFileAtomically(*held.lock, held.real.filename(), bytes, old, calls)) {
+    case WriteResult::Written:
+        return UpdateResult::Written;
+    case WriteResult::AccessNotKept:
+        return UpdateResult::AccessNotKept;
+    case WriteResult::Failed:
+        break;
+    }
+    return UpdateResult::Unwritable;
 }
 
 } // namespace
@@ -266,7 +252,6 @@ std::int32_t Dictionary::slotCount() const
 
 bool Dictionary::scan(const std::function<bool(std::string_view line)>& visit) const
 {
-    ++m_readPasses;
     const FileBytes file = readWhole(location().read);
     if (file.state != ListFile::State::Open)
         return false;
@@ -280,7 +265,6 @@ bool Dictionary::scan(const std::function<bool(std::string_view line)>& visit) c
 
 std::optional<std::string> Dictionary::readBytes() const
 {
-    ++m_readPasses;
     FileBytes file = readWhole(location().read);
     if (file.state != ListFile::State::Open)
         return std::nullopt;
@@ -289,7 +273,6 @@ std::optional<std::string> Dictionary::readBytes() const
 
 std::optional<std::string> Dictionary::readText() const
 {
-    ++m_readPasses;
     FileBytes file = readWhole(location().read);
     if (file.state != ListFile::State::Open)
         return std::nullopt;
@@ -300,23 +283,17 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& text)>& ch
                                 std::optional<std::string_view> initialText, std::size_t room) const
 {
     const ListLocation where = location();
-    const HeldList held =
-        holdList(where.write, m_lockTimeout, initialText || where.read != where.write);
+    const HeldList held = holdList(where.write, initialText || where.read != where.write, m_calls);
     if (held.failure)
         return *held.failure;
-    // Without a lock (a folder where no lock file can be made) the list is still read, so that
-    // a refused word is told as such; nothing can be written there anyway.
-    if (held.lock && !beginWrites(held, m_faultHook))
-        return UpdateResult::Unwritable;
-
-    ++m_readPasses;
+    // Without a lock (a folder that cannot be opened) the list is still read, so that a refused
+    // word is told as such; nothing can be written there anyway.
     FileBytes file = readWhole(*held.file, room);
     bool create = false;
     if (file.state == ListFile::State::Missing && initialText) {
         file = {ListFile::State::Open, std::string(*initialText)};
         create = true;
     } else if (file.state == ListFile::State::Missing && where.read != where.write) {
-        ++m_readPasses;
         file = readWhole(where.read);
         create = true;
     }
@@ -329,19 +306,19 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& text)>& ch
     if (!held.lock)
         return UpdateResult::Unwritable;
     text += kCrLf;
-    return putInPlace(held, text, create, m_faultHook, m_calls);
+    return putInPlace(held, text, create, m_calls);
 }
 
 UpdateResult Dictionary::create(std::string_view bytes) const
 {
-    const HeldList held = holdList(location().write, m_lockTimeout, true);
+    const HeldList held = holdList(location().write, true, m_calls);
     if (held.failure)
         return *held.failure;
     if (held.file->state() == ListFile::State::Open)
         return UpdateResult::Unchanged;
-    if (!held.lock || !beginWrites(held, m_faultHook))
+    if (!held.lock)
         return UpdateResult::Unwritable;
-    return putInPlace(held, bytes, true, m_faultHook, m_calls);
+    return putInPlace(held, bytes, true, m_calls);
 }
 
 } // namespace zorva

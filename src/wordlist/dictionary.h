@@ -5,7 +5,6 @@
 #include "wordlist/atomic_file.h"
 #include "wordlist/list_format.h"
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,7 +24,14 @@ struct ListLocation {
     std::filesystem::path write;
 };
 
-enum class UpdateResult { Unchanged, Written, Unreadable, Unwritable };
+enum class UpdateResult {
+    Unchanged,
+    Written,
+    Unreadable,
+    Unwritable,
+    Busy,          ///< other writers kept the list longer than kLockTimeout; nothing was read
+    AccessNotKept, ///< the list's ACL could not be kept: it was not replaced
+};
 
 /// The dictionary file. Every operation opens the file, reads or writes it and closes it again;
 /// nothing of the list is kept between operations. Readers take no lock and read only a regular
@@ -55,13 +61,14 @@ public:
     /// nothing when it cannot be read.
     std::optional<std::string> readBytes() const;
 
-    /// Holds the writers' lock (waits at most 5 s), reads the joined text, lets change edit it,
-    /// and when change returns true writes it back before letting the lock go. When the file
-    /// does not exist and initialText is given, the text starts as initialText and the write
-    /// creates the file (0644 less the umask). The file is opened through the path given, links
-    /// followed as the kernel follows them; the lock and the temporary go beside the file that
-    /// open reached, and only once it is known to be a regular file (or to be missing). The text
-    /// is read with room for `room` more bytes, so that a change adding that many copies nothing.
+    /// Holds the writers' lock (waits in turn, at most kLockTimeout), reads the joined text, lets
+    /// change edit it, and when change returns true writes it back before letting the lock go.
+    /// When the file does not exist and initialText is given, the text starts as initialText and
+    /// the write creates the file (0644 less the umask). The file is opened through the path
+    /// given, links followed as the kernel follows them; the lock is taken on the folder of the
+    /// file the path leads to, and the file is opened again under it, so that a list another
+    /// writer renamed into place meanwhile is the one changed. The text is read with room for
+    /// `room` more bytes, so that a change adding that many copies nothing.
     UpdateResult update(const std::function<bool(std::string& text)>& change,
                         std::optional<std::string_view> initialText = std::nullopt,
                         std::size_t room = 0) const;
@@ -71,23 +78,12 @@ public:
     /// made, Unreadable when something that is not a list stands there.
     UpdateResult create(std::string_view bytes) const;
 
-    /// How many times a list file has been opened for reading by this object (for tests that
-    /// bound the work of an operation).
-    std::size_t readPasses() const noexcept { return m_readPasses; }
-
-    /// Lets a test make one step of the next writes fail, or stop the process there.
-    void setFaultHook(FaultHook hook) { m_faultHook = std::move(hook); }
-    /// Lets a test watch or fail the system calls of a write.
+    /// Lets a test watch, fail or stop at the system calls of the next writes.
     void setSystemCalls(SystemCalls calls) { m_calls = std::move(calls); }
-    /// Lets a test wait for the lock a shorter or longer time than the player does.
-    void setLockTimeout(std::chrono::milliseconds timeout) { m_lockTimeout = timeout; }
 
 private:
     std::function<ListLocation()> m_locate;
-    mutable std::size_t m_readPasses = 0;
-    FaultHook m_faultHook;
-    SystemCalls m_calls = SystemCalls::real();
-    std::chrono::milliseconds m_lockTimeout = kLockTimeout;
+    SystemCalls m_calls;
 };
 
 } // namespace zorva

@@ -22,6 +22,14 @@ void tellFailure(const Dictionary& dictionary, DisplayOperations& display, Updat
         display.showMessage(messages::kGameTitle,
                             messages::unwritable(dictionary.location().write.string()),
                             MessageIcon::Critical);
+    else if (result == UpdateResult::Busy)
+        display.showMessage(messages::kGameTitle,
+                            messages::busy(dictionary.location().write.string()),
+                            MessageIcon::Critical);
+    else if (result == UpdateResult::AccessNotKept)
+        display.showMessage(messages::kGameTitle,
+                            messages::accessNotKept(dictionary.location().write.string()),
+                            MessageIcon::Critical);
 }
 
 WordBatch askWords(DisplayOperations& display, std::string_view caption, std::size_t count)
@@ -55,6 +63,8 @@ CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& d
     case UpdateResult::Unreadable:
         return CommandOutcome::Unreadable;
     case UpdateResult::Unwritable:
+    case UpdateResult::Busy:
+    case UpdateResult::AccessNotKept:
         return CommandOutcome::Unwritable;
     case UpdateResult::Written:
     case UpdateResult::Unchanged:

@@ -497,7 +497,7 @@ TEST_P(HandEditedLists, EveryReaderAgrees)
     FakeDisplay display;
     GameState game;
     zorva::testing::SeededRandom random(7);
-    const NewGameOutcome drawn = newGame(game, display, dictionary, dictionary.slotCount(), random);
+    const NewGameOutcome drawn = newGame(game, display, dictionary, random);
     EXPECT_EQ(drawn == NewGameOutcome::Started, row.drawn);
     if (row.drawn) {
         EXPECT_NE(row.listed.find(game.secretWord + "\n"), std::string::npos) << game.secretWord;

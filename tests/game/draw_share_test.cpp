@@ -183,7 +183,7 @@ TEST_P(DrawShare, EachSlotComesAsOftenAsTheNumbersThatReachIt)
     for (int i = 0; i < kGames; ++i) {
         GameState game;
         FakeDisplay display;
-        ASSERT_EQ(newGame(game, display, dictionary, slotCount, random), NewGameOutcome::Started);
+        ASSERT_EQ(newGame(game, display, dictionary, random), NewGameOutcome::Started);
         ++drawn[game.secretWord];
     }
 

@@ -1,4 +1,4 @@
-// Drawing a word: which slot a number reaches, retries on blank slots, and their cost.
+// Drawing a word: which slot a number reaches, and what follows a blank slot.
 #include "game/new_game.h"
 #include "support.h"
 
@@ -31,11 +31,7 @@ class NewGame : public ::testing::Test {
 protected:
     void write(const std::string& bytes) { writeFile(m_dir / "dico.txt", bytes); }
 
-    NewGameOutcome play(RandomSource& random, std::int32_t slotCount)
-    {
-        return newGame(game, display, dictionary, slotCount, random);
-    }
-    NewGameOutcome play(RandomSource& random) { return play(random, dictionary.slotCount()); }
+    NewGameOutcome play(RandomSource& random) { return newGame(game, display, dictionary, random); }
 
     TempDir m_dir;
     Dictionary dictionary{m_dir / "dico.txt"};
@@ -130,10 +126,10 @@ TEST_F(NewGame, MarkersMustMatchExactlyAndTheFirstMatchWins)
     write(crlf(
         {" 10,FIRST,,,,,,,,,,", " 10,SECOND,,,,,,,,,,", "20,,,X,,,,,,,,", " 40,,,LAST,,,,,,,,"}));
     ScriptedRandom first{1};
-    ASSERT_EQ(play(first, 40), NewGameOutcome::Started);
+    ASSERT_EQ(play(first), NewGameOutcome::Started);
     EXPECT_EQ(game.secretWord, "FIRST");
     ScriptedRandom missing{13}; // 23: " 20" is not found, slot 3 of the last line
-    ASSERT_EQ(play(missing, 40), NewGameOutcome::Started);
+    ASSERT_EQ(play(missing), NewGameOutcome::Started);
     EXPECT_EQ(game.secretWord, "LAST");
 }
 
@@ -150,7 +146,7 @@ TEST_F(NewGame, SlotsAreTakenWholeAndCountedInCharacters)
     EXPECT_EQ(display.mask, " _ _ _");
 }
 
-TEST_F(NewGame, ABlankSlotLeadsToAFilledOneWithinTwoPasses)
+TEST_F(NewGame, ABlankSlotLeadsToAFilledOne)
 {
     // One word left among many blank and space-only slots.
     std::string bytes;
@@ -161,7 +157,6 @@ TEST_F(NewGame, ABlankSlotLeadsToAFilledOneWithinTwoPasses)
     ScriptedRandom random{5, 0};
     ASSERT_EQ(play(random), NewGameOutcome::Started);
     EXPECT_EQ(game.secretWord, "LOUP");
-    EXPECT_LE(dictionary.readPasses(), 2u);
 }
 
 TEST_F(NewGame, TheWordIsUniformAmongFilledSlots)
@@ -173,7 +168,7 @@ TEST_F(NewGame, TheWordIsUniformAmongFilledSlots)
     std::map<std::string, int> counts;
     constexpr int kGames = 30000;
     for (int i = 0; i < kGames; ++i) {
-        ASSERT_EQ(play(random, 30), NewGameOutcome::Started);
+        ASSERT_EQ(play(random), NewGameOutcome::Started);
         ++counts[game.secretWord];
     }
     ASSERT_EQ(counts.size(), 3u);
@@ -200,17 +195,14 @@ TEST_F(NewGame, NoFilledSlotIsReportedAndNoGameStarts)
 TEST_F(NewGame, AMissingFileIsReportedAndNoGameStarts)
 {
     ScriptedRandom random{3};
-    for (const std::int32_t slotCount : {0, 30}) {
-        display.messages.clear();
-        EXPECT_EQ(play(random, slotCount), NewGameOutcome::Unreadable);
-        EXPECT_EQ(display.messages,
-                  (std::vector<Message>{{"LE JEU DU ZORVA",
-                                         "Impossible de lire le dictionnaire :\n" +
-                                             dictionary.location().read.string() + "\n",
-                                         MessageIcon::Critical}}));
-        EXPECT_TRUE(display.newGameEnabled);
-        EXPECT_EQ(display.word, "");
-    }
+    EXPECT_EQ(play(random), NewGameOutcome::Unreadable);
+    EXPECT_EQ(display.messages,
+              (std::vector<Message>{{"LE JEU DU ZORVA",
+                                     "Impossible de lire le dictionnaire :\n" +
+                                         dictionary.location().read.string() + "\n",
+                                     MessageIcon::Critical}}));
+    EXPECT_TRUE(display.newGameEnabled);
+    EXPECT_EQ(display.word, "");
 }
 
 } // namespace

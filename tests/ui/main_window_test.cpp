@@ -86,6 +86,21 @@ TEST_F(MainWindow, StartsWithNoGameAndCountsSlotsOnEachActivation)
     EXPECT_TRUE(shell.messages.empty());
 }
 
+// Another copy of the game, or a script, changes the list while the window stays active: the
+// new game draws from the list as it is then, not from the count of the last activation.
+TEST_F(MainWindow, ANewGameDrawsFromTheListAsItIsNow)
+{
+    writeFile(m_dir / "dico.txt", crlf({" 10,AB,CD,EF,GH,IJ,KL,MN,OP,QR,ST,"}));
+    model.onActivated();
+    EXPECT_EQ(model.slotCount(), 10);
+    // LOUP added on a new line, then the ten words deleted.
+    writeFile(m_dir / "dico.txt", crlf({" 10,,,,,,,,,,,", " 20,LOUP,,,,,,,,,,"}));
+    model.onMenu(MenuItem::NewWord);
+    EXPECT_TRUE(shell.messages.empty());
+    EXPECT_EQ(model.wordCaption(), "LOUP");
+    EXPECT_EQ(model.maskCaption(), " _ _ _ _");
+}
+
 TEST_F(MainWindow, MouseRouting)
 {
     model.onActivated();

@@ -1,6 +1,8 @@
 // Writing the word list back: one writer at a time, the bytes, the order of the system calls,
-// and what a failure at each step leaves behind.
+// what a failing call leaves behind, and who may read or change the list afterwards.
+#include "acl.h"
 #include "support.h"
+#include "wordlist/add_word.h"
 #include "wordlist/atomic_file.h"
 #include "wordlist/dictionary.h"
 
@@ -12,12 +14,13 @@
 namespace zorva {
 namespace {
 
+using testing::FakeDisplay;
 using testing::filesIn;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
-const std::vector<std::string> kListAndLock{".dico.txt.lock", "dico.txt"};
+const std::vector<std::string> kListAlone{"dico.txt"};
 
 // An update that puts these bytes in place of the text.
 UpdateResult put(const Dictionary& dictionary, std::string text)
@@ -28,7 +31,7 @@ UpdateResult put(const Dictionary& dictionary, std::string text)
     });
 }
 
-TEST(Update, EndsWithOneCrLfAndLeavesOnlyTheLockBeside)
+TEST(Update, EndsWithOneCrLfAndLeavesNothingBesideTheList)
 {
     TempDir dir;
     writeFile(dir / "dico.txt", "\r\n 10,A,\n");
@@ -42,7 +45,7 @@ TEST(Update, EndsWithOneCrLfAndLeavesOnlyTheLockBeside)
               UpdateResult::Written);
     EXPECT_EQ(seen, " 10,A,");
     EXPECT_EQ(readFile(dir / "dico.txt"), " 10,A,\r\n 20,,\r\n");
-    EXPECT_EQ(filesIn(dir.path()), kListAndLock);
+    EXPECT_EQ(filesIn(dir.path()), kListAlone);
 
     // A change that declines writes nothing.
     writeFile(dir / "dico.txt", " 10,A,\n");
@@ -54,30 +57,69 @@ TEST(Update, EndsWithOneCrLfAndLeavesOnlyTheLockBeside)
     EXPECT_EQ(readFile(dir / "dico.txt"), " 10,A,\n");
 }
 
-std::string stepName(const ::testing::TestParamInfo<WriteStep>& info)
+// One system call of a write failing as the system would.
+struct FailingCall {
+    const char* name;
+    std::function<void(SystemCalls&)> fail;
+};
+
+void PrintTo(const FailingCall& row, std::ostream* out)
 {
-    constexpr const char* kNames[] = {"lock", "create", "write", "sync", "rename"};
-    return kNames[static_cast<int>(info.param)];
+    *out << row.name;
 }
 
-class FailingStep : public ::testing::TestWithParam<WriteStep> {};
+template <typename Result> auto failsWith(int error)
+{
+    return [error](auto...) -> Result {
+        errno = error;
+        return -1;
+    };
+}
 
-TEST_P(FailingStep, LeavesTheOldBytesAndNoTemporary)
+class FailingCallDuringAWrite : public ::testing::TestWithParam<FailingCall> {};
+
+TEST_P(FailingCallDuringAWrite, IsToldAndLeavesTheOldBytesAndNoTemporary)
 {
     TempDir dir;
     const std::string old = " 10,CHAT,,,,,,,,,,\r\n";
     writeFile(dir / "dico.txt", old);
     Dictionary dictionary(dir / "dico.txt");
-    dictionary.setFaultHook([](WriteStep step) { return step != GetParam(); });
-    EXPECT_EQ(put(dictionary, " 10,CHIEN,,,,,,,,,,"), UpdateResult::Unwritable);
+    SystemCalls calls;
+    GetParam().fail(calls);
+    dictionary.setSystemCalls(calls);
+    FakeDisplay display;
+    display.answer = "LOUP";
+    EXPECT_EQ(addWord(dictionary, display), CommandOutcome::Unwritable);
+    EXPECT_EQ(display.messages,
+              (std::vector<testing::Message>{{"LE JEU DU ZORVA",
+                                              "Impossible d'enregistrer le dictionnaire :\n" +
+                                                  (dir / "dico.txt").string() + "\n",
+                                              MessageIcon::Critical}}));
     EXPECT_EQ(readFile(dir / "dico.txt"), old);
-    EXPECT_EQ(filesIn(dir.path()), kListAndLock);
+    EXPECT_EQ(filesIn(dir.path()), kListAlone);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, FailingStep,
-                         ::testing::Values(WriteStep::Lock, WriteStep::Create, WriteStep::Write,
-                                           WriteStep::Sync, WriteStep::Rename),
-                         stepName);
+INSTANTIATE_TEST_SUITE_P(
+    Calls, FailingCallDuringAWrite,
+    ::testing::Values(
+        FailingCall{"lock_enolck", [](SystemCalls& c) { c.flock = failsWith<int>(ENOLCK); }},
+        FailingCall{"create_enospc",
+                    [](SystemCalls& c) {
+                        const auto real = c.openat;
+                        c.openat = [real](int dir, const char* name, int flags, mode_t mode) {
+                            if (flags & O_CREAT) {
+                                errno = ENOSPC;
+                                return -1;
+                            }
+                            return real(dir, name, flags, mode);
+                        };
+                    }},
+        FailingCall{"chmod_eperm", [](SystemCalls& c) { c.fchmod = failsWith<int>(EPERM); }},
+        FailingCall{"write_enospc", [](SystemCalls& c) { c.write = failsWith<ssize_t>(ENOSPC); }},
+        FailingCall{"fsync_eio", [](SystemCalls& c) { c.fsync = failsWith<int>(EIO); }},
+        FailingCall{"rename_eio", [](SystemCalls& c) { c.renameat2 = failsWith<int>(EIO); }},
+        FailingCall{"rename_exdev", [](SystemCalls& c) { c.renameat2 = failsWith<int>(EXDEV); }}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // What a path open as a file descriptor names.
 std::string nameOf(int fd)
@@ -92,144 +134,82 @@ TEST(Update, TheTemporaryIsSyncedBeforeTheRenameAndTheFolderAfter)
     writeFile(dir / "dico.txt", " 10,A,\r\n");
     Dictionary dictionary(dir / "dico.txt");
     std::vector<std::string> calls;
-    std::string temporary;
-    const SystemCalls real = SystemCalls::real();
-    dictionary.setSystemCalls({[&](int fd) {
-                                   calls.push_back("fsync " + nameOf(fd));
-                                   return real.fsync(fd);
-                               },
-                               [&](const char* from, const char* to) {
-                                   temporary = from;
-                                   // The temporary holds the whole new list before it takes the
-                                   // list's name.
-                                   EXPECT_EQ(readFile(from), " 10,B,\r\n");
-                                   calls.push_back(std::string("rename ") + to);
-                                   return real.rename(from, to);
-                               }});
+    const SystemCalls real;
+    SystemCalls watched;
+    watched.fsync = [&](int fd) {
+        calls.push_back("fsync " + nameOf(fd));
+        return real.fsync(fd);
+    };
+    watched.renameat2 = [&](int fromDir, const char* from, int toDir, const char* to,
+                            unsigned flags) {
+        // The temporary holds the whole new list before it takes the list's name.
+        EXPECT_EQ(readFile(nameOf(fromDir) + "/" + from), " 10,B,\r\n");
+        calls.push_back("rename " + nameOf(fromDir) + "/" + from + " " + nameOf(toDir) + "/" + to);
+        return real.renameat2(fromDir, from, toDir, to, flags);
+    };
+    dictionary.setSystemCalls(watched);
     ASSERT_EQ(put(dictionary, " 10,B,"), UpdateResult::Written);
+    // One name, beside the list, that nobody gives a file of their own.
     const std::string folder = std::filesystem::canonical(dir.path()).string();
-    ASSERT_FALSE(temporary.empty());
-    EXPECT_EQ(std::filesystem::path(temporary).parent_path(), folder);
-    // A name nobody gives a file: ".dico.txt.zorva-", six random letters or digits, ".tmp".
-    const std::string name = std::filesystem::path(temporary).filename().string();
-    EXPECT_TRUE(name.starts_with(".dico.txt.zorva-") && name.ends_with(".tmp") && name.size() == 26)
-        << name;
-    EXPECT_TRUE(isTemporaryOf("dico.txt", name)) << name;
-    EXPECT_EQ(calls,
-              (std::vector<std::string>{"fsync " + temporary, "rename " + folder + "/dico.txt",
-                                        "fsync " + folder}));
+    const std::string temporary = folder + "/.dico.txt.zorva.tmp";
+    EXPECT_EQ(calls, (std::vector<std::string>{"fsync " + temporary,
+                                               "rename " + temporary + " " + folder + "/dico.txt",
+                                               "fsync " + folder}));
     EXPECT_EQ(readFile(dir / "dico.txt"), " 10,B,\r\n");
 }
 
-TEST(Update, ARealRenameOrSyncFailureIsReportedAndLeavesTheOldList)
-{
-    struct Case {
-        const char* name;
-        bool failSync;
-        int error;
-    };
-    for (const Case c : {Case{"rename_eio", false, EIO}, Case{"rename_exdev", false, EXDEV},
-                         Case{"fsync_eio", true, EIO}}) {
-        TempDir dir;
-        writeFile(dir / "dico.txt", " 10,A,\r\n");
-        Dictionary dictionary(dir / "dico.txt");
-        const SystemCalls real = SystemCalls::real();
-        dictionary.setSystemCalls({[&](int fd) {
-                                       if (!c.failSync)
-                                           return real.fsync(fd);
-                                       errno = c.error;
-                                       return -1;
-                                   },
-                                   [&](const char*, const char*) {
-                                       errno = c.error;
-                                       return -1;
-                                   }});
-        EXPECT_EQ(put(dictionary, " 10,B,"), UpdateResult::Unwritable) << c.name;
-        EXPECT_EQ(readFile(dir / "dico.txt"), " 10,A,\r\n") << c.name;
-        EXPECT_EQ(filesIn(dir.path()), kListAndLock) << c.name;
-    }
-}
-
-TEST(Update, TheLockAndTemporariesLiveBesideTheRealListUnderItsName)
+TEST(Update, TheLockIsTheRealListsFolderWhereItsTemporaryGoes)
 {
     TempDir dir;
     std::filesystem::create_directory(dir / "real");
     writeFile(dir / "real" / "mots.txt", " 10,A,\r\n");
     ::chmod((dir / "real" / "mots.txt").c_str(), 0640);
     std::filesystem::create_symlink(dir / "real" / "mots.txt", dir / "dico.txt");
+    Dictionary dictionary(dir / "dico.txt");
+    std::vector<std::string> locked;
+    const SystemCalls real;
+    SystemCalls watched;
+    watched.flock = [&](int fd, int operation) {
+        locked.push_back(nameOf(fd));
+        return real.flock(fd, operation);
+    };
+    dictionary.setSystemCalls(watched);
 
-    ASSERT_EQ(put(Dictionary(dir / "dico.txt"), " 10,B,"), UpdateResult::Written);
+    ASSERT_EQ(put(dictionary, " 10,B,"), UpdateResult::Written);
+    EXPECT_EQ(locked, std::vector<std::string>{std::filesystem::canonical(dir / "real").string()});
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "dico.txt"));
     EXPECT_EQ(readFile(dir / "real" / "mots.txt"), " 10,B,\r\n");
     struct stat info {};
     ASSERT_EQ(::stat((dir / "real" / "mots.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(filesIn(dir / "real"), (std::vector<std::string>{".mots.txt.lock", "mots.txt"}));
+    EXPECT_EQ(filesIn(dir / "real"), std::vector<std::string>{"mots.txt"});
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"dico.txt", "real"}));
 }
 
-TEST(Update, LeftoversOfACrashGoAndNamesAPlayerChoosesStayThroughAnyNumberOfWrites)
+TEST(Update, ALeftoverTemporaryGoesAndThePlayersOwnFilesStay)
 {
-    enum Kind { File, Folder, Link };
-    struct Beside {
-        const char* name;
-        Kind kind;
-        bool leftover;
-    };
-    const std::vector<Beside> beside{
-        // What a writer that died leaves: its temporaries.
-        {".dico.txt.zorva-a1B2c3.tmp", File, true},
-        {".dico.txt.zorva-ZZZZZZ.tmp", File, true},
-        // A player's own files, whatever their name looks like.
-        {".dico.txt.backup", File, false},
-        {".dico.txt.old", File, false},
-        {".dico.txt.2024v1", File, false},
-        {".dico.txt.a1B2c3", File, false},
-        {".dico.txt.zorva-abcdefg.tmp", File, false},
-        {".dico.txt.zorva-abcde.tmp", File, false},
-        {".dico.txt.zorva-abc-ef.tmp", File, false},
-        {".dico.txt.zorva-abcdef.tmp.old", File, false},
-        {".dico.txt.zorva-abcdef.bak", File, false},
-        {"dico.txt.zorva-abcdef.tmp", File, false},
-        {".autre.txt.zorva-abcdef.tmp", File, false},
-        // Only regular files go, and a link is never followed.
-        {".dico.txt.zorva-dir123.tmp", Folder, false},
-        {".dico.txt.zorva-lnk123.tmp", Link, false},
-    };
     TempDir dir;
     writeFile(dir / "dico.txt", " 10,A,\r\n");
-    std::vector<std::string> kept{".dico.txt.lock", "dico.txt"};
-    for (const Beside& b : beside) {
-        switch (b.kind) {
-        case File:
-            writeFile(dir / b.name, b.leftover ? std::string(100000, 'x') : " 10,MIENS,\r\n");
-            break;
-        case Folder:
-            std::filesystem::create_directory(dir / b.name);
-            break;
-        case Link:
-            std::filesystem::create_symlink(dir / ".dico.txt.backup", dir / b.name);
-            break;
-        }
-        if (!b.leftover)
-            kept.push_back(b.name);
-        // The folder and the link have a temporary's name: only their kind keeps them.
-        EXPECT_EQ(isTemporaryOf("dico.txt", b.name), b.leftover || b.kind != File) << b.name;
-    }
-    std::sort(kept.begin(), kept.end());
-    // A reader never takes a leftover for the list.
-    EXPECT_EQ(Dictionary(dir / "dico.txt").readText(), " 10,A,");
+    const std::vector<std::string> own{".dico.txt.backup", ".dico.txt.old", ".dico.txt.tmp",
+                                       "dico.txt.zorva.tmp", ".autre.txt.zorva.tmp"};
+    for (const auto& name : own)
+        writeFile(dir / name, " 10,MIENS,\r\n");
+    // What a writer that died left, cut short; then a link in its place, which is never followed.
+    writeFile(dir / ".dico.txt.zorva.tmp", std::string(100000, 'x'));
+    ASSERT_EQ(put(Dictionary(dir / "dico.txt"), " 10,B,"), UpdateResult::Written);
+    std::filesystem::create_symlink(dir / ".dico.txt.backup", dir / ".dico.txt.zorva.tmp");
+    ASSERT_EQ(put(Dictionary(dir / "dico.txt"), " 10,C,"), UpdateResult::Written);
 
-    for (const char* text : {" 10,B,", " 10,C,", " 10,D,"}) {
-        ASSERT_EQ(put(Dictionary(dir / "dico.txt"), text), UpdateResult::Written);
-        EXPECT_EQ(readFile(dir / "dico.txt"), std::string(text) + "\r\n");
-        EXPECT_EQ(filesIn(dir.path()), kept) << "after writing" << text;
-    }
-    for (const Beside& b : beside) {
-        if (!b.leftover && b.kind == File) {
-            EXPECT_EQ(readFile(dir / b.name), " 10,MIENS,\r\n") << b.name;
-        }
-    }
+    EXPECT_EQ(readFile(dir / "dico.txt"), " 10,C,\r\n");
+    std::vector<std::string> kept = own;
+    kept.push_back("dico.txt");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(filesIn(dir.path()), kept);
+    for (const auto& name : own)
+        EXPECT_EQ(readFile(dir / name), " 10,MIENS,\r\n") << name;
+    // A reader never takes the temporary for the list.
+    writeFile(dir / ".dico.txt.zorva.tmp", " 10,Z,\r\n");
+    EXPECT_EQ(Dictionary(dir / "dico.txt").readText(), " 10,C,");
 }
 
 // The file that the kernel reached and the path resolved from the name must be one: here the
@@ -247,7 +227,7 @@ TEST(Update, AListOpenedAsAnotherFileThanItsResolvedPathIsRefusedUnread)
     // While both agree, the list behind the descriptor's link is written, under its own name.
     ASSERT_EQ(put(Dictionary(through), " 10,B,"), UpdateResult::Written);
     EXPECT_EQ(readFile(real / "dico.txt"), " 10,B,\r\n");
-    EXPECT_EQ(filesIn(real), kListAndLock);
+    EXPECT_EQ(filesIn(real), kListAlone);
     ::close(fd);
 
     const int old = ::open((real / "dico.txt").c_str(), O_RDONLY | O_CLOEXEC);
@@ -261,53 +241,27 @@ TEST(Update, AListOpenedAsAnotherFileThanItsResolvedPathIsRefusedUnread)
     ::close(old);
     EXPECT_EQ(readFile(real / "dico.txt (deleted)"), " 10,AUTRE,\r\n");
     EXPECT_EQ(readFile(real / "dico.txt"), " 10,NEUF,\r\n");
-    EXPECT_EQ(filesIn(real),
-              (std::vector<std::string>{".dico.txt.lock", "dico.txt", "dico.txt (deleted)"}));
+    EXPECT_EQ(filesIn(real), (std::vector<std::string>{"dico.txt", "dico.txt (deleted)"}));
 }
 
-TEST(Update, ALinkInTheLocksPlaceIsNeverFollowedNorItsTargetMade)
-{
-    for (const bool dangling : {true, false}) {
-        TempDir dir;
-        const auto real = std::filesystem::canonical(dir.path());
-        const std::string list = " 10,A,\r\n";
-        writeFile(real / "dico.txt", list);
-        if (!dangling)
-            writeFile(real / "cible", "notes\n");
-        std::filesystem::create_symlink(real / "cible", lockFileOf(real / "dico.txt"));
-
-        EXPECT_EQ(put(Dictionary(real / "dico.txt"), " 10,B,"), UpdateResult::Unwritable)
-            << dangling;
-        EXPECT_EQ(readFile(real / "dico.txt"), list);
-        EXPECT_TRUE(std::filesystem::is_symlink(lockFileOf(real / "dico.txt")));
-        if (dangling) {
-            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(real / "cible")));
-        } else {
-            EXPECT_EQ(readFile(real / "cible"), "notes\n");
-        }
-        EXPECT_EQ(filesIn(real).size(), dangling ? 2u : 3u);
-    }
-}
-
-TEST(Update, AWriterWaitsForTheLockThenGivesUpChangingNothing)
+// Under the lock, the name must still lead to the file open reached, told by device and inode:
+// the same inode number on another device is another file.
+TEST(Update, AFileOfTheSameInodeOnAnotherDeviceIsAnotherFile)
 {
     TempDir dir;
     writeFile(dir / "dico.txt", " 10,A,\r\n");
     Dictionary dictionary(dir / "dico.txt");
-    dictionary.setLockTimeout(std::chrono::milliseconds(200));
-    bool changed = false;
-    {
-        const auto held = WriterLock::acquire(dir / "dico.txt", std::chrono::milliseconds(0));
-        ASSERT_TRUE(held);
-        EXPECT_EQ(dictionary.update([&](std::string&) { return changed = true; }),
-                  UpdateResult::Unwritable);
-        EXPECT_FALSE(changed);
-        // Readers take no lock.
-        EXPECT_EQ(dictionary.readText(), " 10,A,");
-        EXPECT_EQ(dictionary.slotCount(), 10);
-    }
+    const SystemCalls real;
+    SystemCalls elsewhere;
+    elsewhere.fstatat = [&](int folder, const char* name, struct stat* info, int flags) {
+        const int result = real.fstatat(folder, name, info, flags);
+        if (result == 0 && std::string_view(name) == "dico.txt")
+            ++info->st_dev;
+        return result;
+    };
+    dictionary.setSystemCalls(elsewhere);
+    EXPECT_EQ(put(dictionary, " 10,B,"), UpdateResult::Unreadable);
     EXPECT_EQ(readFile(dir / "dico.txt"), " 10,A,\r\n");
-    EXPECT_EQ(put(dictionary, " 10,B,"), UpdateResult::Written);
 }
 
 // Whether this process holds path open.
@@ -328,10 +282,9 @@ TEST(Update, AWriterThatWaitedForTheLockChangesTheListAsItStandsThen)
     TempDir dir;
     const auto list = std::filesystem::canonical(dir.path()) / "dico.txt";
     writeFile(list, " 10,A,\r\n");
-    auto held = WriterLock::acquire(list, std::chrono::milliseconds(0));
+    auto held = WriterLock::acquire(list.parent_path(), SystemCalls());
     ASSERT_TRUE(held);
     Dictionary dictionary(list);
-    dictionary.setLockTimeout(std::chrono::minutes(1));
     std::string seen;
     UpdateResult result = UpdateResult::Unchanged;
     std::thread writer([&] {
@@ -361,7 +314,7 @@ TEST(Create, MakesAMissingListByteForByteAndKeepsOneThatStands)
     EXPECT_EQ(readFile(list), " 10,A,\n 20,,\n");
     EXPECT_EQ(Dictionary(list).create(" 10,B,\r\n"), UpdateResult::Unchanged);
     EXPECT_EQ(readFile(list), " 10,A,\n 20,,\n");
-    EXPECT_EQ(filesIn(dir.path()), kListAndLock);
+    EXPECT_EQ(filesIn(dir.path()), kListAlone);
     EXPECT_EQ(Dictionary(dir / "absent" / "dico.txt").create(" 10,A,\r\n"),
               UpdateResult::Unwritable);
     EXPECT_FALSE(std::filesystem::exists(dir / "absent"));
@@ -374,7 +327,7 @@ TEST(Update, AReadOnlyListOrANonRegularOneIsNotReplaced)
     ::chmod((dir / "dico.txt").c_str(), 0444);
     EXPECT_EQ(put(Dictionary(dir / "dico.txt"), " 10,B,"), UpdateResult::Unwritable);
     EXPECT_EQ(readFile(dir / "dico.txt"), " 10,A,\r\n");
-    EXPECT_EQ(filesIn(dir.path()), kListAndLock);
+    EXPECT_EQ(filesIn(dir.path()), kListAlone);
 
     TempDir other;
     std::filesystem::create_directory(other / "dico.txt");
@@ -398,7 +351,7 @@ TEST(Update, CreatesAMissingListFromAnInitialTextNeverOverAnother)
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(filesIn(dir.path()), kListAndLock);
+    EXPECT_EQ(filesIn(dir.path()), kListAlone);
 
     // A list already there is read, not the initial text.
     std::string seen;
@@ -411,18 +364,21 @@ TEST(Update, CreatesAMissingListFromAnInitialTextNeverOverAnother)
               UpdateResult::Unchanged);
     EXPECT_EQ(seen, " 10,A,");
 
-    // A list that appears between the read and the write (a writer that takes no lock) is kept.
+    // A list that appears just before the new one is put in place (a writer that takes no lock)
+    // is kept.
     TempDir race;
     Dictionary racing(race / "dico.txt");
-    racing.setFaultHook([&](WriteStep step) {
-        if (step == WriteStep::Rename)
-            writeFile(race / "dico.txt", " 10,AUTRE,\r\n");
-        return true;
-    });
+    const SystemCalls real;
+    SystemCalls meanwhile;
+    meanwhile.linkat = [&](int fromDir, const char* from, int toDir, const char* to) {
+        writeFile(race / "dico.txt", " 10,AUTRE,\r\n");
+        return real.linkat(fromDir, from, toDir, to);
+    };
+    racing.setSystemCalls(meanwhile);
     EXPECT_EQ(racing.update([](std::string&) { return true; }, std::string_view(" 10,A,")),
               UpdateResult::Unwritable);
     EXPECT_EQ(readFile(race / "dico.txt"), " 10,AUTRE,\r\n");
-    EXPECT_EQ(filesIn(race.path()), kListAndLock);
+    EXPECT_EQ(filesIn(race.path()), kListAlone);
 }
 
 TEST(Update, ReadsTheShippedListAndWritesThePlayersOwn)
@@ -446,6 +402,69 @@ TEST(Update, ReadsTheShippedListAndWritesThePlayersOwn)
     EXPECT_EQ(Dictionary([&] { return nowhere; }).update([](std::string&) { return true; }),
               UpdateResult::Unwritable);
     EXPECT_FALSE(std::filesystem::exists(dir / "absent"));
+}
+
+// Who may read or change the list is what it was: its access ACL kept exactly, never widened
+// (a list without one gets none from its folder's default ACL), while a new list still takes
+// the folder's default ACL.
+TEST(Acl, TheListsAccessIsKeptExactlyAndANewListTakesTheFoldersDefault)
+{
+    TempDir dir;
+    if (const auto why = testing::aclsUnsupportedIn(dir.path()))
+        GTEST_SKIP() << *why;
+    const auto named = dir / "named";
+    std::filesystem::create_directory(named);
+    writeFile(named / "dico.txt", " 10,A,\r\n");
+    ASSERT_TRUE(testing::setfacl("-m u:4302:rw,g::r,o::-", named / "dico.txt"));
+    const auto before = testing::accessAcl(named / "dico.txt");
+    ASSERT_TRUE(before);
+    ASSERT_EQ(put(Dictionary(named / "dico.txt"), " 10,B,"), UpdateResult::Written);
+    EXPECT_EQ(testing::accessAcl(named / "dico.txt"), before);
+    struct stat info {};
+    ASSERT_EQ(::stat((named / "dico.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0660u); // the group bits show the ACL's mask, as before
+
+    const auto inheriting = dir / "inheriting";
+    std::filesystem::create_directory(inheriting);
+    writeFile(inheriting / "dico.txt", " 10,A,\r\n");
+    ::chmod((inheriting / "dico.txt").c_str(), 0600);
+    ASSERT_TRUE(testing::setfacl("-d -m u:4302:rw", inheriting));
+    ASSERT_EQ(put(Dictionary(inheriting / "dico.txt"), " 10,B,"), UpdateResult::Written);
+    EXPECT_FALSE(testing::accessAcl(inheriting / "dico.txt"));
+    ASSERT_EQ(::stat((inheriting / "dico.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    ASSERT_EQ(Dictionary(inheriting / "new.txt").create(" 10,A,\r\n"), UpdateResult::Written);
+    const auto inherited = testing::accessAcl(inheriting / "new.txt");
+    ASSERT_TRUE(inherited);
+    EXPECT_NE(inherited->find("\x02\x00\x06\x00\xCE\x10\x00\x00", 0, 8), std::string::npos)
+        << "user 4302 (0x10CE) may read and write";
+}
+
+TEST(Acl, AnAclThatCannotBeKeptRefusesTheWrite)
+{
+    TempDir dir;
+    if (const auto why = testing::aclsUnsupportedIn(dir.path()))
+        GTEST_SKIP() << *why;
+    const std::string old = " 10,CHAT,,,,,,,,,,\r\n";
+    writeFile(dir / "dico.txt", old);
+    ASSERT_TRUE(testing::setfacl("-m u:4302:rw", dir / "dico.txt"));
+    Dictionary dictionary(dir / "dico.txt");
+    SystemCalls calls;
+    calls.fsetxattr = failsWith<int>(EPERM);
+    dictionary.setSystemCalls(calls);
+    FakeDisplay display;
+    display.answer = "LOUP";
+    EXPECT_EQ(addWord(dictionary, display), CommandOutcome::Unwritable);
+    EXPECT_EQ(display.messages,
+              (std::vector<testing::Message>{
+                  {"LE JEU DU ZORVA",
+                   "Le dictionnaire n'a pas \xC3\xA9t\xC3\xA9 enregistr\xC3\xA9, car ses droits "
+                   "d'acc\xC3\xA8s (ACL) n'auraient pas pu \xC3\xAAtre gard\xC3\xA9s :\n" +
+                       (dir / "dico.txt").string() + "\n",
+                   MessageIcon::Critical}}));
+    EXPECT_EQ(readFile(dir / "dico.txt"), old);
+    EXPECT_EQ(filesIn(dir.path()), kListAlone);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
-// Two processes adding and deleting words in one 5 MB list at the same time, and a reader
-// polling it meanwhile: no word is lost or doubled, and the reader only ever sees whole lists.
+// Thirty processes adding and deleting words in one 1 MB list at the same time, and a reader
+// polling it meanwhile: each writer waits its turn and succeeds, no word is lost or doubled, and
+// the reader only ever sees whole lists. A writer kept waiting past the deadline is told the list
+// is busy, and changes nothing.
 #include "support.h"
 #include "wordlist/add_word.h"
 #include "wordlist/delete_word.h"
@@ -15,12 +17,13 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
-constexpr int kWordsPerWriter = 30;
+constexpr int kWriters = 30;
+constexpr int kWordsPerWriter = 3;
 
-std::string fullFiveMegabytes()
+std::string fullMegabyte()
 {
     std::string text;
-    for (int line = 1; text.size() < (5u << 20); ++line)
+    for (int line = 1; text.size() < (1u << 20); ++line)
         text += markerText(10 * line) + ",CHAT,CHIEN,LAPIN,SOURIS,CHEVAL,VACHE,POULE," +
                 "CANARD,TIGRE,LION,\r\n";
     return text;
@@ -46,7 +49,6 @@ bool staysAfterward(int i)
 [[noreturn]] void write(const std::filesystem::path& file, std::string_view writer)
 {
     Dictionary dictionary(file);
-    dictionary.setLockTimeout(std::chrono::minutes(2)); // progress, not the timeout, is tested
     FakeDisplay display;
     for (int i = 0; i < kWordsPerWriter; ++i) {
         display.answer = wordOf(writer, i);
@@ -81,14 +83,16 @@ bool isWhole(std::string_view text, std::string_view base)
     return true;
 }
 
-TEST(TwoWriters, EveryWordOfBothStandsExactlyOnceAndReadersSeeWholeLists)
+TEST(ThirtyWriters, EachSucceedsEveryWordStandsExactlyOnceAndReadersSeeWholeLists)
 {
     TempDir dir(testing::bigFilesRoot());
     const auto file = dir / "dico.txt";
-    const std::string base = fullFiveMegabytes();
+    const std::string base = fullMegabyte();
     writeFile(file, base);
 
-    const std::vector<std::string> writers{"ALPHA", "BETA"};
+    std::vector<std::string> writers;
+    for (int i = 0; i < kWriters; ++i)
+        writers.push_back({'W', static_cast<char>('A' + i / 26), static_cast<char>('A' + i % 26)});
     std::vector<pid_t> children;
     for (const auto& writer : writers) {
         const pid_t child = ::fork();
@@ -123,6 +127,29 @@ TEST(TwoWriters, EveryWordOfBothStandsExactlyOnceAndReadersSeeWholeLists)
                 << wordOf(writer, i);
     }
     std::cout << "whole lists read while writing: " << reads << "\n";
+}
+
+TEST(Busy, AWriterKeptWaitingPastTheDeadlineIsToldAndChangesNothing)
+{
+    TempDir dir;
+    const auto file = dir / "dico.txt";
+    const std::string list = " 10,CHAT,,,,,,,,,,\r\n";
+    writeFile(file, list);
+    const auto other = WriterLock::acquire(dir.path(), SystemCalls());
+    ASSERT_TRUE(other);
+    FakeDisplay display;
+    display.answer = "LOUP";
+    EXPECT_EQ(addWord(Dictionary(file), display), CommandOutcome::Unwritable);
+    EXPECT_EQ(display.messages, (std::vector<testing::Message>{
+                                    {"LE JEU DU ZORVA",
+                                     "Le dictionnaire est occup\xC3\xA9 par une autre \xC3\xA9"
+                                     "criture, r\xC3\xA9"
+                                     "essayez dans un instant :\n" +
+                                         file.string() + "\n",
+                                     MessageIcon::Critical}}));
+    EXPECT_EQ(readFile(file), list);
+    // Readers take no lock.
+    EXPECT_EQ(Dictionary(file).readText(), " 10,CHAT,,,,,,,,,,");
 }
 
 } // namespace

@@ -1,10 +1,11 @@
-// A writer killed at each step of a rewrite, and in the middle of writing its temporary: after
-// every kill the list is whole, old or new, only the lock and at most one leftover temporary
-// stand beside it, and the next writer goes ahead and clears the leftover.
+// A writer killed before each system call of a rewrite, and in the middle of writing its
+// temporary: after every kill the list is whole, old or new, at most its temporary stands beside
+// it, and the next writer goes ahead and clears it.
 #include "support.h"
 #include "wordlist/add_word.h"
 #include "wordlist/delete_word.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -37,24 +38,54 @@ UpdateResult toggle(const Dictionary& dictionary)
     });
 }
 
-bool isLeftoverName(std::string_view name)
-{
-    constexpr std::string_view prefix = ".dico.txt.zorva-";
-    return name.starts_with(prefix) && name.ends_with(".tmp") && name.size() == prefix.size() + 10;
-}
+constexpr std::string_view kTemporary = ".dico.txt.zorva.tmp";
 
 enum class Kill {
-    AtStep,     // the child kills itself just before the step
+    AtCall,     // the child kills itself just before the call
     CutWrite,   // the child's file size limit stops it half-way through writing its temporary
     FromParent, // the child tells the parent through a pipe that it starts writing; the parent
                 // kills
 };
 
+// System calls of a write, in the order the writer makes them.
+enum class Call { Lock, Create, Write, Sync, Rename };
+
 struct KillPoint {
     const char* name;
-    WriteStep step;
+    Call call;
     Kill kill;
 };
+
+// The real system calls, with before(call) run first at each of those above (Lock: once held).
+SystemCalls stoppingAt(const std::function<void(Call)>& before)
+{
+    const SystemCalls real;
+    SystemCalls calls;
+    calls.flock = [=](int fd, int operation) {
+        const int result = real.flock(fd, operation);
+        before(Call::Lock);
+        return result;
+    };
+    calls.openat = [=](int dir, const char* name, int flags, mode_t mode) {
+        if (flags & O_CREAT)
+            before(Call::Create);
+        return real.openat(dir, name, flags, mode);
+    };
+    calls.write = [=](int fd, const void* bytes, std::size_t size) {
+        before(Call::Write);
+        return real.write(fd, bytes, size);
+    };
+    calls.fsync = [=](int fd) {
+        before(Call::Sync);
+        return real.fsync(fd);
+    };
+    calls.renameat2 = [=](int fromDir, const char* from, int toDir, const char* to,
+                          unsigned flags) {
+        before(Call::Rename);
+        return real.renameat2(fromDir, from, toDir, to, flags);
+    };
+    return calls;
+}
 
 class CrashDuringRewrite : public ::testing::Test {
 protected:
@@ -76,11 +107,11 @@ protected:
         if (child == 0) {
             ::close(handshake[0]);
             Dictionary dictionary(file());
-            dictionary.setFaultHook([&](WriteStep step) {
-                if (step != point.step)
-                    return true;
+            dictionary.setSystemCalls(stoppingAt([&](Call call) {
+                if (call != point.call)
+                    return;
                 switch (point.kill) {
-                case Kill::AtStep:
+                case Kill::AtCall:
                     ::raise(SIGKILL);
                     break;
                 case Kill::CutWrite: {
@@ -95,8 +126,7 @@ protected:
                     (void)!::write(handshake[1], "w", 1);
                     break;
                 }
-                return true;
-            });
+            }));
             toggle(dictionary);
             ::_exit(0);
         }
@@ -124,13 +154,13 @@ protected:
 TEST_F(CrashDuringRewrite, EveryKillLeavesAWholeListAndTheNextWriterGoesAhead)
 {
     const std::vector<KillPoint> points{
-        {"holding_the_lock", WriteStep::Lock, Kill::AtStep},
-        {"before_create", WriteStep::Create, Kill::AtStep},
-        {"before_write", WriteStep::Write, Kill::AtStep},
-        {"half_written", WriteStep::Write, Kill::CutWrite},
-        {"before_sync", WriteStep::Sync, Kill::AtStep},
-        {"before_rename", WriteStep::Rename, Kill::AtStep},
-        {"while_writing", WriteStep::Write, Kill::FromParent},
+        {"holding_the_lock", Call::Lock, Kill::AtCall},
+        {"before_create", Call::Create, Kill::AtCall},
+        {"before_write", Call::Write, Kill::AtCall},
+        {"half_written", Call::Write, Kill::CutWrite},
+        {"before_sync", Call::Sync, Kill::AtCall},
+        {"before_rename", Call::Rename, Kill::AtCall},
+        {"while_writing", Call::Write, Kill::FromParent},
     };
     int partialTemporaries = 0;
     for (int round = 0; round < 3; ++round) {
@@ -147,9 +177,9 @@ TEST_F(CrashDuringRewrite, EveryKillLeavesAWholeListAndTheNextWriterGoesAhead)
                 ASSERT_TRUE(now == before) << point.name;
             }
             for (const auto& name : filesIn(m_dir.path())) {
-                if (name == "dico.txt" || name == ".dico.txt.lock")
+                if (name == "dico.txt")
                     continue;
-                ASSERT_TRUE(isLeftoverName(name)) << point.name << ": " << name;
+                ASSERT_EQ(name, kTemporary) << point.name;
                 const auto size = std::filesystem::file_size(m_dir / name);
                 EXPECT_LE(size, m_new.size());
                 if (point.kill == Kill::CutWrite) {
@@ -163,9 +193,7 @@ TEST_F(CrashDuringRewrite, EveryKillLeavesAWholeListAndTheNextWriterGoesAhead)
             ASSERT_EQ(toggle(next), UpdateResult::Written) << point.name;
             const std::string toggled = readFile(file());
             ASSERT_TRUE(toggled == (now == m_old ? m_new : m_old)) << point.name;
-            EXPECT_EQ(filesIn(m_dir.path()),
-                      (std::vector<std::string>{".dico.txt.lock", "dico.txt"}))
-                << point.name;
+            EXPECT_EQ(filesIn(m_dir.path()), std::vector<std::string>{"dico.txt"}) << point.name;
         }
     }
     std::cout << "temporaries cut short by a kill: " << partialTemporaries << "\n";

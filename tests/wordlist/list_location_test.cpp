@@ -301,8 +301,7 @@ TEST(PlayerList, IsCreatedWithTheListsModeLessTheUmask)
         ASSERT_EQ(::stat(player.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, mode) << "umask " << mask;
         EXPECT_EQ(readFile(player), kShippedBytes);
-        EXPECT_EQ(testing::filesIn(player.parent_path()),
-                  (std::vector<std::string>{".dico.txt.lock", "dico.txt"}));
+        EXPECT_EQ(testing::filesIn(player.parent_path()), std::vector<std::string>{"dico.txt"});
         // The folders made for it are the player's alone, whatever the umask, as XDG asks.
         for (const auto& folder : {player.parent_path(), player.parent_path().parent_path()}) {
             ASSERT_EQ(::stat(folder.c_str(), &info), 0);
@@ -320,8 +319,7 @@ TEST(PlayerList, MadeMeanwhileByAnotherCopyIsKept)
     writeFile(player, kPlayerBytes);
     EXPECT_TRUE(createPlayerList(dir / "shipped.txt", player));
     EXPECT_EQ(readFile(player), kPlayerBytes);
-    EXPECT_EQ(testing::filesIn(player.parent_path()),
-              (std::vector<std::string>{".dico.txt.lock", "dico.txt"}));
+    EXPECT_EQ(testing::filesIn(player.parent_path()), std::vector<std::string>{"dico.txt"});
 }
 
 // A file or a FIFO where the player's folder should be: the game plays on the shipped list, and
@@ -352,9 +350,7 @@ TEST(PlayerList, AFileOrAFifoInPlaceOfItsFolderLeavesTheShippedListToPlayOn)
         FakeDisplay display;
         GameState game;
         ScriptedRandom random{1};
-        EXPECT_EQ(newGame(game, display, dictionary, dictionary.slotCount(), random),
-                  NewGameOutcome::Started)
-            << fifo;
+        EXPECT_EQ(newGame(game, display, dictionary, random), NewGameOutcome::Started) << fifo;
         EXPECT_EQ(game.secretWord, "SHIPPED");
         display.answer = "LOUP";
         EXPECT_EQ(addWord(dictionary, display), CommandOutcome::Unwritable);

@@ -1,11 +1,9 @@
 // Anything but a regular file in the list's place: every operation ends at once (the harness
 // bounds each case), the reading message names the path, the slot count is 0, nothing changes,
-// and no lock file is made, neither beside it nor beside the device a link leads to.
-// Nor does a FIFO in the lock's place hold a writer up.
+// and nothing is made, neither beside it nor beside the device a link leads to.
 #include "game/new_game.h"
 #include "support.h"
 #include "wordlist/add_word.h"
-#include "wordlist/atomic_file.h"
 #include "wordlist/delete_word.h"
 
 #include <sys/socket.h>
@@ -18,10 +16,8 @@ namespace {
 
 using testing::FakeDisplay;
 using testing::Message;
-using testing::readFile;
 using testing::ScriptedRandom;
 using testing::TempDir;
-using testing::writeFile;
 
 struct NonRegular {
     const char* name;
@@ -46,7 +42,7 @@ void makeSocket(const std::filesystem::path& path)
     ::listen(fd, 1); // kept open: a connecting reader would wait for an accept
 }
 
-// The hidden names in /dev: a lock file or a temporary made beside a device would be one.
+// The hidden names in /dev: a temporary made beside a device would be one.
 std::vector<std::string> hiddenInDev()
 {
     std::vector<std::string> names;
@@ -76,7 +72,7 @@ TEST_P(NonRegularList, IsUnreadableAtOnceAndStaysAsItIs)
     FakeDisplay display;
     GameState game;
     ScriptedRandom random{3};
-    EXPECT_EQ(newGame(game, display, dictionary, 30, random), NewGameOutcome::Unreadable);
+    EXPECT_EQ(newGame(game, display, dictionary, random), NewGameOutcome::Unreadable);
     EXPECT_TRUE(display.newGameEnabled);
     display.answer = "LOUP";
     EXPECT_EQ(addWord(dictionary, display), CommandOutcome::Unreadable);
@@ -87,7 +83,7 @@ TEST_P(NonRegularList, IsUnreadableAtOnceAndStaysAsItIs)
               UpdateResult::Unreadable);
     EXPECT_EQ(dictionary.create(" 10,A,\r\n"), UpdateResult::Unreadable);
     EXPECT_EQ(std::filesystem::symlink_status(file).type(), GetParam().type);
-    // No lock file beside it, nor beside a device it leads to, whoever runs the test.
+    // Nothing beside it, nor beside a device it leads to, whoever runs the test.
     EXPECT_EQ(testing::filesIn(dir.path()), (std::vector<std::string>{"dico.txt"}));
     EXPECT_EQ(hiddenInDev(), devBefore);
 }
@@ -113,26 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const auto& p) { std::filesystem::create_symlink(p.parent_path() / "x", p); },
                    std::filesystem::file_type::symlink}),
     [](const auto& row) { return std::string(row.param.name); });
-
-TEST(NonRegularLock, AFifoInTheLocksPlaceIsNotWaitedOn)
-{
-    TempDir dir;
-    const auto file = dir / "dico.txt";
-    const std::string list = " 10,CHAT,,,,,,,,,,\r\n";
-    writeFile(file, list);
-    ASSERT_EQ(::mkfifo(lockFileOf(file).c_str(), 0644), 0);
-    Dictionary dictionary(file);
-    FakeDisplay display;
-    display.answer = "LOUP";
-    const Message unwritable{"LE JEU DU ZORVA",
-                             "Impossible d'enregistrer le dictionnaire :\n" + file.string() + "\n",
-                             MessageIcon::Critical};
-    EXPECT_EQ(addWord(dictionary, display), CommandOutcome::Unwritable);
-    EXPECT_EQ(display.messages, std::vector<Message>{unwritable});
-    EXPECT_EQ(readFile(file), list);
-    EXPECT_EQ(std::filesystem::symlink_status(lockFileOf(file)).type(),
-              std::filesystem::file_type::fifo);
-}
 
 } // namespace
 } // namespace zorva

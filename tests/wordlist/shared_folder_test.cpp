@@ -1,10 +1,12 @@
 // Lists in folders that several users share: a link that another user left in a sticky
-// world-writable folder is followed exactly when the kernel lets the player open it, and a list
-// shared by a group stays shared after a member's write. Run as root, each user is a child
-// process that switches its ids as setpriv --reuid --regid --groups does, so no account is
-// needed; the machine's sysctl settings are never changed.
+// world-writable folder is followed exactly when the kernel lets the player open it; a class list
+// stays shared whatever each pupil's umask; root's write leaves a list its owner's; a user an ACL
+// names keeps that right. Run as root, each user is a child process that switches its ids as
+// setpriv --reuid --regid --groups does, so no account is needed; the machine's sysctl settings
+// are never changed.
+#include "acl.h"
 #include "support.h"
-#include "wordlist/dictionary.h"
+#include "wordlist/add_word.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -99,53 +101,112 @@ TEST(SharedFolder, ALinkOfAnotherUserIsFollowedExactlyWhenThePlayersOwnOpenSucce
         << "outcome " << outcome << ", fs.protected_symlinks = " << sysctl("protected_symlinks");
     std::cout << "fs.protected_symlinks = " << sysctl("protected_symlinks") << ": the link was "
               << (outcome == 0 ? "followed" : "refused") << "\n";
-    if (outcome == 0) {
-        EXPECT_EQ(readFile(notes), "mes notes\r\n 20,ZORVA,,,,,,,,,,\r\n");
-        EXPECT_EQ(filesIn(real / "prof"),
-                  (std::vector<std::string>{".notes.txt.lock", "notes.txt"}));
-    } else {
-        EXPECT_EQ(readFile(notes), "mes notes\n");
-        EXPECT_EQ(filesIn(real / "prof"), std::vector<std::string>{"notes.txt"});
-    }
+    EXPECT_EQ(readFile(notes),
+              outcome == 0 ? "mes notes\r\n 20,ZORVA,,,,,,,,,,\r\n" : "mes notes\n");
+    EXPECT_EQ(filesIn(real / "prof"), std::vector<std::string>{"notes.txt"});
     EXPECT_EQ(filesIn(shared), std::vector<std::string>{"classe.txt"});
 }
 
-TEST(SharedFolder, AClassListKeepsItsGroupAndModeAfterAPupilsWrite)
+// Adds word as user, with this umask; 0 when the word went in.
+int addAs(const User& user, mode_t umask, const std::filesystem::path& list, std::string word)
+{
+    return runAs(user, [&] {
+        ::umask(umask);
+        testing::FakeDisplay display;
+        display.answer = std::move(word);
+        return addWord(Dictionary(list), display) == CommandOutcome::Changed ? 0 : 1;
+    });
+}
+
+// A class folder: a pupil whose umask lets nobody else read their files writes first, then two
+// other pupils add. The list stays the class's, the folder holds nothing but the list, and no
+// pupil is locked out. With a set-group-id folder, and without one, where only the write keeps
+// the group.
+TEST(SharedFolder, PupilsOfAClassAddInTurnWhateverTheFirstOnesUmask)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root, to act as a teacher and pupils without accounts";
+        GTEST_SKIP() << "needs root, to act as pupils without accounts";
     constexpr gid_t kClass = 4300;
-    const User teacher{4201, 4201, {4201, kClass}};
-    const std::vector<User> pupils{{4202, 4202, {4202, kClass}}, {4203, 4203, {4203, kClass}}};
+    const User root{0, 0, {0}};
+    const std::vector<User> pupils{
+        {4202, 4202, {4202, kClass}}, {4203, 4203, {4203, kClass}}, {4204, 4204, {4204, kClass}}};
+    const std::vector<std::string> words{"LOUP", "OURS", "LYNX"};
+    for (const mode_t folderMode : {02775u, 0775u}) {
+        TempDir dir;
+        const auto real = std::filesystem::canonical(dir.path());
+        ASSERT_EQ(::chmod(real.c_str(), 0755), 0);
+        const auto folder = real / "classe";
+        std::filesystem::create_directory(folder);
+        own(folder, root, kClass, folderMode);
+        const auto list = folder / "dico.txt";
+        writeFile(list, " 10,CHAT,,,,,,,,,,\r\n");
+        own(list, root, kClass, 0664);
+
+        for (std::size_t i = 0; i < pupils.size(); ++i) {
+            EXPECT_EQ(addAs(pupils[i], i == 0 ? 077 : 022, list, words[i]), 0)
+                << "pupil " << pupils[i].uid << ", folder " << std::oct << folderMode;
+            struct stat info {};
+            ASSERT_EQ(::stat(list.c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, pupils[i].uid); // only root may give a file away
+            EXPECT_EQ(info.st_gid, kClass);
+            EXPECT_EQ(info.st_mode & 07777, 0664u);
+        }
+        const std::string text = readFile(list);
+        for (const auto& word : words)
+            EXPECT_NE(text.find("," + word + ","), std::string::npos) << word;
+        EXPECT_EQ(filesIn(folder), std::vector<std::string>{"dico.txt"});
+    }
+}
+
+TEST(SharedFolder, RootsWriteLeavesAPlayersListThePlayers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
     TempDir dir;
+    const auto list = dir / "dico.txt";
+    writeFile(list, " 10,CHAT,,,,,,,,,,\r\n");
+    const User player{4201, 4211, {4211}};
+    own(list, player, player.gid, 0640);
+    testing::FakeDisplay display;
+    display.answer = "LOUP";
+    ASSERT_EQ(addWord(Dictionary(list), display), CommandOutcome::Changed);
+    struct stat info {};
+    ASSERT_EQ(::stat(list.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, player.uid);
+    EXPECT_EQ(info.st_gid, player.gid);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// A list that gives a user who is neither its owner nor in its group the right to write, through
+// an ACL: after its owner's write the ACL is still there, and that user can still add.
+TEST(SharedFolder, AUserNamedByTheListsAclCanStillAddAfterTheOwnersWrite)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to act as two users without accounts";
+    TempDir dir;
+    if (const auto why = testing::aclsUnsupportedIn(dir.path()))
+        GTEST_SKIP() << *why;
+    const User teacher{4201, 4201, {4201}};
+    const User named{4302, 4302, {4302}};
     const auto real = std::filesystem::canonical(dir.path());
     ASSERT_EQ(::chmod(real.c_str(), 0755), 0);
-    // No set-group-id bit on the folder: the group of a new file is then the writer's own.
     const auto folder = real / "classe";
     std::filesystem::create_directory(folder);
-    own(folder, teacher, kClass, 0775);
+    own(folder, teacher, teacher.gid, 0755);
+    ASSERT_TRUE(testing::setfacl("-m u:4302:rwx", folder));
     const auto list = folder / "dico.txt";
     writeFile(list, " 10,CHAT,,,,,,,,,,\r\n");
-    own(list, teacher, kClass, 0664);
+    own(list, teacher, teacher.gid, 0640);
+    ASSERT_TRUE(testing::setfacl("-m u:4302:rw", list));
+    const auto acl = testing::accessAcl(list);
+    ASSERT_TRUE(acl);
 
-    for (const User& pupil : pupils) {
-        const std::string line = " " + std::to_string(pupil.uid) + "0,MOT,";
-        const auto write = [&] {
-            return Dictionary(list).update([&](std::string& text) {
-                text += "\r\n" + line;
-                return true;
-            }) == UpdateResult::Written
-                       ? 0
-                       : 1;
-        };
-        EXPECT_EQ(runAs(pupil, write), 0) << pupil.uid;
-        EXPECT_NE(readFile(list).find(line + "\r\n"), std::string::npos) << pupil.uid;
-        struct stat info {};
-        ASSERT_EQ(::stat(list.c_str(), &info), 0);
-        EXPECT_EQ(info.st_uid, pupil.uid); // only root may give a file away
-        EXPECT_EQ(info.st_gid, kClass) << pupil.uid;
-        EXPECT_EQ(info.st_mode & 07777, 0664u) << pupil.uid;
-    }
+    EXPECT_EQ(addAs(teacher, 022, list, "LOUP"), 0);
+    EXPECT_EQ(testing::accessAcl(list), acl);
+    EXPECT_EQ(addAs(named, 022, list, "OURS"), 0);
+    const std::string text = readFile(list);
+    EXPECT_NE(text.find(",LOUP,"), std::string::npos);
+    EXPECT_NE(text.find(",OURS,"), std::string::npos);
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 #include "wordlist/add_word.h"
 #include "wordlist/delete_word.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace zorva {
 namespace {
 
@@ -251,13 +255,18 @@ TEST_F(WordCommands, AFailedWriteIsReportedAndLosesNothing)
     const std::string before = crlf({" 10,CHAT,,,,,,,,,,"});
     writeFile(file(), before);
     Dictionary failing(file());
-    failing.setFaultHook([](WriteStep step) { return step != WriteStep::Write; });
+    SystemCalls diskFull;
+    diskFull.write = [](int, const void*, std::size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    failing.setSystemCalls(diskFull);
     display.answer = "LOUP";
     EXPECT_EQ(addWord(failing, display), CommandOutcome::Unwritable);
     display.answer = "CHAT";
     EXPECT_EQ(deleteWord(failing, display), CommandOutcome::Unwritable);
     EXPECT_EQ(readFile(file()), before);
-    EXPECT_EQ(filesIn(m_dir.path()), (std::vector<std::string>{".dico.txt.lock", "dico.txt"}));
+    EXPECT_EQ(filesIn(m_dir.path()), std::vector<std::string>{"dico.txt"});
     ASSERT_EQ(display.messages.size(), 2u);
     EXPECT_EQ(display.messages[0].text,
               "Impossible d'enregistrer le dictionnaire :\n" + file().string() + "\n");
@@ -296,7 +305,10 @@ public:
 private:
     bool isLockFree() const
     {
-        return WriterLock::acquire(m_list, std::chrono::milliseconds(0)).has_value();
+        const int folder = ::open(m_list.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool free = folder >= 0 && ::flock(folder, LOCK_EX | LOCK_NB) == 0;
+        ::close(folder);
+        return free;
     }
     std::filesystem::path m_list;
 };

@@ -10,6 +10,7 @@
 #include "ui/keys.h"
 #include "ui/word_dialog.h"
 #include "wordlist/dictionary.h"
+#include "wordlist/word_commands.h"
 
 #include <array>
 #include <cstdint>
@@ -62,6 +63,8 @@ public:
     void onKeyTyped(char32_t c, KeyModifiers held = {});
     /// A mouse button pressed on the window's own surface (not on a label).
     void onMousePress(MouseButton button);
+    /// Caps Lock turned on: a player who cannot see the board hears how to type letters.
+    void onCapsLockOn();
     /// A click on letter label k.
     void onLetterClicked(int k);
     void onMenu(MenuItem item);
@@ -104,7 +107,11 @@ private:
     /// before any modal box or dialog.
     void publish();
     /// Ends an event: the view is brought up to date, then told the event's news, if any.
-    void finish(Happening happening = Happening::Nothing, int letter = 0);
+    void finish(std::string_view told = {});
+    /// The news of a move, said of the board as it now stands.
+    std::string news(Happening happening, int letter = 0) const;
+    /// What a word-list command did, when it changed the list: "LOUP ajouté.".
+    std::string listChange(CommandOutcome outcome, bool added) const;
     /// Guesses letter k: what the guess did, Nothing when no game went on after it (none was in
     /// progress, or the end box has told the end).
     Happening guess(int k);
@@ -123,6 +130,7 @@ private:
     // Label2: the word while a game is in progress. It lives here only: no view shows it.
     std::string m_wordCaption;
     std::string m_maskCaption; // etimot
+    std::string m_enteredWord; // the last word confirmed in the word-entry dialog
     std::array<bool, kLetterCount> m_letterAvailable{};
     std::array<Colour, kStrokeCount> m_strokeColours{};
     Colour m_headColour = kErased;

@@ -2,6 +2,7 @@
 
 #include "ui/accessible_text.h"
 #include "ui/qt/fitted_text.h"
+#include "ui/qt/key_state.h"
 #include "ui/qt/units.h"
 #include "ui/qt/word_dialog_view.h"
 
@@ -42,56 +43,14 @@ constexpr qsizetype kWholeBoxLineCharacters =
 // The mask of the longest word the word-entry dialog lets in: up to it, the mask shows whole.
 constexpr qsizetype kWholeMaskCharacters = 2 * static_cast<qsizetype>(WordDialogModel::kMaxLength);
 
-KeyModifiers heldWith(const QKeyEvent& event)
-{
-    const Qt::KeyboardModifiers held = event.modifiers();
-    return {held.testFlag(Qt::AltModifier), held.testFlag(Qt::ControlModifier),
-            held.testFlag(Qt::MetaModifier)};
-}
-
-// The news of the last move, for a screen reader to speak at once: Orca 43 speaks a notification
-// as it shows. It has no widget: nothing of it is on screen.
-class NewsAccessible : public QAccessibleInterface {
-public:
-    explicit NewsAccessible(Board* board) : m_board(board) {}
-
-    bool isValid() const override { return true; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_board->window()->windowHandle(); }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override
-    {
-        return QAccessible::queryAccessibleInterface(m_board);
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text kind) const override
-    {
-        return kind == QAccessible::Name ? m_text : QString();
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override { return {}; }
-    QAccessible::Role role() const override { return QAccessible::Notification; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        state.invisible = m_text.isEmpty();
-        return state;
-    }
-
-    void say(const QString& text) { m_text = text; }
-
-private:
-    Board* m_board;
-    QString m_text;
-};
-
 // The board to assistive technology: the game's name, the state as its description, and after
-// its own children the news, a notification that is never on screen.
-class BoardAccessible : public QAccessibleWidget {
+// its own children the notifications of its news.
+class BoardAccessible : public AnnouncingAccessible {
 public:
-    explicit BoardAccessible(Board* board) : QAccessibleWidget(board, QAccessible::Client) {}
+    explicit BoardAccessible(Board* board)
+        : AnnouncingAccessible(board, QAccessible::Client, board->announcer())
+    {
+    }
 
     QString text(QAccessible::Text kind) const override
     {
@@ -100,25 +59,9 @@ public:
             return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
         }
         if (kind == QAccessible::Description)
-            return board()->description();
-        return QAccessibleWidget::text(kind);
+            return static_cast<const Board*>(widget())->description();
+        return AnnouncingAccessible::text(kind);
     }
-    int childCount() const override { return QAccessibleWidget::childCount() + 1; }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index == QAccessibleWidget::childCount())
-            return board()->news();
-        return QAccessibleWidget::child(index);
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        if (child == board()->news())
-            return QAccessibleWidget::childCount();
-        return QAccessibleWidget::indexOfChild(child);
-    }
-
-private:
-    const Board* board() const { return static_cast<const Board*>(widget()); }
 };
 
 // A letter to assistive technology: a push button whose press action is a click. It takes no
@@ -143,6 +86,8 @@ QAccessibleInterface* accessibleFor(const QString&, QObject* object)
 {
     if (auto* board = dynamic_cast<Board*>(object))
         return new BoardAccessible(board);
+    if (auto* dialog = dynamic_cast<WordDialogView*>(object))
+        return new AnnouncingAccessible(dialog, QAccessible::Dialog, dialog->announcer());
     // Asked for as soon as the label is made (Qt caches the answer): the kind is known by then.
     auto* label = dynamic_cast<PressKeepingLabel*>(object);
     if (label && label->kind() == PressKeepingLabel::Kind::Letter)
@@ -198,13 +143,19 @@ void PressKeepingLabel::mouseReleaseEvent(QMouseEvent* event)
         onClick();
 }
 
-Board::Board(MainWindowModel*& model, QWidget* parent) : QWidget(parent), m_model(model)
+void installAccessibleFactory()
 {
-    static const bool factoryInstalled = [] {
+    static const bool installed = [] {
         QAccessible::installFactory(accessibleFor);
         return true;
     }();
-    (void)factoryInstalled;
+    (void)installed;
+}
+
+Board::Board(MainWindowModel*& model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_announcer(this)
+{
+    installAccessibleFactory();
     setFixedSize(pixels(layout::kClientWidth), pixels(layout::kClientHeight));
     setFocusPolicy(Qt::StrongFocus);
 
@@ -245,20 +196,6 @@ Board::Board(MainWindowModel*& model, QWidget* parent) : QWidget(parent), m_mode
     m_gallows->setAccessibleName(text(spokenGallows(0)));
     // The word of the game in progress (Label2) is in no widget: it stays in the model.
     m_description = text(spokenState({}));
-}
-
-Board::~Board()
-{
-    if (m_newsId)
-        QAccessible::deleteAccessibleInterface(m_newsId);
-}
-
-QAccessibleInterface* Board::news() const
-{
-    if (!m_newsId)
-        m_newsId = QAccessible::registerAccessibleInterface(new NewsAccessible(
-            const_cast<Board*>(this))); // Qt owns it from here, and the board ends it
-    return QAccessible::accessibleInterface(m_newsId);
 }
 
 void Board::refresh()
@@ -311,13 +248,8 @@ void Board::sayNow(const QString& message)
     tell(announcement);
 #else
     // Qt 6.4 has no announcement event, and the name or description changes it sends carry no
-    // text (Orca 43 cannot speak them): the news is a notification that shows, again each time.
-    QAccessibleInterface* notification = news();
-    static_cast<NewsAccessible*>(notification)->say(message);
-    QAccessibleEvent renamed(notification, QAccessible::NameChanged);
-    tell(renamed);
-    QAccessibleEvent shown(notification, QAccessible::ObjectShow);
-    tell(shown);
+    // text (Orca 43 cannot speak them): the news is a notification that shows.
+    m_announcer.say(message, tell);
 #endif
 }
 
@@ -377,6 +309,8 @@ void Board::mousePressEvent(QMouseEvent* event)
 
 void Board::keyPressEvent(QKeyEvent* event)
 {
+    if (turnsCapsLockOn(*event) && m_model)
+        m_model->onCapsLockOn();
     const QString typed = event->text();
     // Qt gives Alt+B the text "b": the modifiers go with it, and the model tells chords apart.
     if (typed.isEmpty() || !m_model) {

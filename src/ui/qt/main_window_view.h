@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/main_window.h"
+#include "ui/qt/announcer.h"
 
 #include <QAccessible>
 #include <QFont>
@@ -39,11 +40,14 @@ private:
     bool m_pressed = false;
 };
 
+/// Makes the letters, the board and the word-entry dialog what they are to assistive
+/// technology; once for the program.
+void installAccessibleFactory();
+
 /// The client area: frames, gallows and head are painted; the labels are children.
-class Board : public QWidget {
+class Board : public QWidget, public Announcing {
 public:
     Board(MainWindowModel*& model, QWidget* parent);
-    ~Board() override;
 
     PressKeepingLabel* letter(int k) const { return m_letters.at(static_cast<std::size_t>(k)); }
     QLabel* mask() const { return m_mask; }
@@ -54,9 +58,9 @@ public:
     void eventHandled(std::string_view news);
     /// What a screen reader reads of the board on focus and where-am-I: its state.
     const QString& description() const noexcept { return m_description; }
-    /// The notification through which the news of each move is spoken: a child of the board
-    /// to assistive technology, and no widget.
-    QAccessibleInterface* news() const;
+    /// The notifications through which the news of each move is spoken: children of the board
+    /// to assistive technology, and no widgets.
+    const Announcer& announcer() const override { return m_announcer; }
     /// Hands an event to assistive technology: Qt's, unless replaced (a test listens here).
     std::function<void(QAccessibleEvent&)> tell = [](QAccessibleEvent& event) {
         QAccessible::updateAccessibility(&event);
@@ -75,7 +79,7 @@ private:
 
     MainWindowModel*& m_model;
     QString m_description;
-    mutable QAccessible::Id m_newsId = 0;
+    Announcer m_announcer;
     QFont m_maskFont;
     QLabel* m_mask;
     QWidget* m_gallows; // no pixels of its own: it names the drawing for screen readers

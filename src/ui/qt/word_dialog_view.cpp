@@ -2,6 +2,8 @@
 
 #include "ui/accessible_text.h"
 #include "ui/layout.h"
+#include "ui/qt/key_state.h"
+#include "ui/qt/main_window_view.h"
 #include "ui/qt/units.h"
 
 #include <QApplication>
@@ -19,6 +21,8 @@ WordLineEdit::WordLineEdit(QWidget* parent) : QLineEdit(parent)
 
 void WordLineEdit::keyPressEvent(QKeyEvent* event)
 {
+    if (turnsCapsLockOn(*event))
+        tell(spokenKeyHint(true));
     const QString typed = event->text();
     // Keys that type nothing (arrows, Delete, Home, End...) keep their usual effect.
     if (typed.isEmpty() || event->key() == Qt::Key_Delete) {
@@ -26,9 +30,7 @@ void WordLineEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    const KeyModifiers held{modifiers.testFlag(Qt::AltModifier),
-                            modifiers.testFlag(Qt::ControlModifier),
-                            modifiers.testFlag(Qt::MetaModifier)};
+    const KeyModifiers held = heldWith(*event);
     if (WordDialogModel::filter(typed.front().unicode(), held) == FilterAction::NotTyped) {
         // A chord types nothing: the box keeps its own shortcuts (select all, undo, paste...),
         // but never gets the chord's text.
@@ -47,15 +49,28 @@ void WordLineEdit::keyPressEvent(QKeyEvent* event)
             if (onConfirm)
                 onConfirm();
             return;
-        case FilterAction::BeepAndErase:
+        case FilterAction::BeepAndErase: {
             beep();
+            const int cursor = cursorPosition();
+            QString erased = selectedText();
+            if (erased.isEmpty() && cursor > 0)
+                erased = text().mid(cursor - 1, 1);
             backspace();
+            // A capital typed without Shift: Caps Lock is on.
+            tell(spokenErased(erased.toStdString(), c >= U'A' && c <= U'Z' && !held.shift));
             break;
+        }
         case FilterAction::Pass:
             insert(QString(QChar(c)));
             break;
         }
     }
+}
+
+void WordLineEdit::tell(const std::string& news)
+{
+    if (say)
+        say(QString::fromStdString(news));
 }
 
 void WordLineEdit::cleanEditedText(const QString& edited)
@@ -72,8 +87,9 @@ void WordLineEdit::cleanEditedText(const QString& edited)
 WordDialogView::WordDialogView(WordDialogModel& model, QWidget* parent)
     : QDialog(parent), m_model(model), m_text(new WordLineEdit(this)),
       m_ok(new QPushButton(QStringLiteral("OK"), this)),
-      m_cancel(new QPushButton(QStringLiteral("ANNULER"), this))
+      m_cancel(new QPushButton(QStringLiteral("ANNULER"), this)), m_announcer(this)
 {
+    installAccessibleFactory();
     setWindowTitle(QString::fromStdString(model.caption()));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -93,6 +109,7 @@ WordDialogView::WordDialogView(WordDialogModel& model, QWidget* parent)
     setTabOrder(m_ok, m_cancel);
 
     m_text->onConfirm = [this] { confirm(); };
+    m_text->say = [this](const QString& news) { m_announcer.say(news, tell); };
     connect(m_ok, &QPushButton::clicked, this, &WordDialogView::confirm);
     connect(m_cancel, &QPushButton::clicked, this, &WordDialogView::cancel);
 

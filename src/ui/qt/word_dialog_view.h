@@ -2,6 +2,7 @@
 // filter, "OK" and "ANNULER", neither of them a default or a cancel button.
 #pragma once
 
+#include "ui/qt/announcer.h"
 #include "ui/word_dialog.h"
 
 #include <QApplication>
@@ -20,17 +21,28 @@ public:
     std::function<void()> onConfirm;
     /// Sounds the beep of a refused character: the system's, unless replaced.
     std::function<void()> beep = [] { QApplication::beep(); };
+    /// Tells a player who cannot see the box what a refused key or Caps Lock did.
+    std::function<void(const QString&)> say;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void cleanEditedText(const QString& edited);
+    void tell(const std::string& news);
 };
 
-class WordDialogView final : public QDialog {
+class WordDialogView final : public QDialog, public Announcing {
 public:
     WordDialogView(WordDialogModel& model, QWidget* parent);
+
+    /// The notifications of what the text box did: children of the dialog to assistive
+    /// technology.
+    const Announcer& announcer() const override { return m_announcer; }
+    /// Hands an event to assistive technology: Qt's, unless replaced (a test listens here).
+    Announcer::Tell tell = [](QAccessibleEvent& event) {
+        QAccessible::updateAccessibility(&event);
+    };
 
     WordLineEdit* textBox() const { return m_text; }
     QPushButton* okButton() const { return m_ok; }
@@ -49,6 +61,7 @@ private:
     WordLineEdit* m_text;
     QPushButton* m_ok;
     QPushButton* m_cancel;
+    Announcer m_announcer;
 };
 
 } // namespace zorva::qt

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
@@ -17,6 +18,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcutEvent>
+#include <QTimer>
 
 namespace zorva::qt {
 namespace {
@@ -35,6 +38,9 @@ int boxLineWidth(const QWidget& box)
     const int screenWidth = screen ? screen->availableGeometry().width() : 800;
     return std::max(300, std::min(screenWidth / 2, 500) - 100);
 }
+
+// How long a box waits for the keys held when it was asked for to be released.
+constexpr int kKeysUpWithin = 500; // milliseconds
 
 // "Mot : " and the longest word the dialog lets in: a line no longer is never elided.
 constexpr qsizetype kWholeBoxLineCharacters =
@@ -401,6 +407,7 @@ void MainWindowView::beep()
 
 void MainWindowView::showMessage(std::string_view title, std::string_view message, MessageIcon icon)
 {
+    waitForKeysUp();
     QMessageBox box(icon == MessageIcon::Critical ? QMessageBox::Critical
                                                   : QMessageBox::Information,
                     text(title), QString(), QMessageBox::Ok, this);
@@ -424,6 +431,7 @@ void MainWindowView::showMessage(std::string_view title, std::string_view messag
 
 void MainWindowView::runWordDialog(WordDialogModel& dialog)
 {
+    waitForKeysUp();
     WordDialogView view(dialog, this);
     view.exec();
     takeFocusBack();
@@ -451,8 +459,43 @@ void MainWindowView::eventHandled(std::string_view news)
     m_board->eventHandled(news);
 }
 
+void MainWindowView::waitForKeysUp()
+{
+    if (m_keysDown.empty())
+        return;
+    QEventLoop untilUp;
+    m_untilKeysUp = &untilUp;
+    // A release can go to another program's window: the wait is bounded.
+    QTimer::singleShot(kKeysUpWithin, &untilUp, &QEventLoop::quit);
+    untilUp.exec();
+    m_untilKeysUp = nullptr;
+    m_keysDown.clear();
+}
+
+void MainWindowView::tellMenuFocus()
+{
+    QMenuBar* bar = menuBar();
+    if (!bar->hasFocus())
+        return;
+    QAccessibleEvent focus(bar, QAccessible::Focus);
+    const auto index = bar->actions().indexOf(bar->activeAction());
+    if (index >= 0)
+        focus.setChild(static_cast<int>(index));
+    m_board->tell(focus);
+}
+
 bool MainWindowView::eventFilter(QObject* watched, QEvent* event)
 {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat() && key->nativeScanCode() != 0) {
+            if (type == QEvent::KeyPress)
+                m_keysDown.insert(key->nativeScanCode());
+            else
+                m_keysDown.erase(key->nativeScanCode());
+        }
+    }
     // The Alt of an access key, released after its command: the menu bar takes it for Alt
     // pressed alone and keeps the keys, unless the board takes the focus back after it. With a
     // screen reader listening, Qt hands it the keys first and the release comes late.
@@ -460,6 +503,30 @@ bool MainWindowView::eventFilter(QObject* watched, QEvent* event)
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt) {
         m_altReleasePending = false;
         QMetaObject::invokeMethod(this, &MainWindowView::takeFocusBack, Qt::QueuedConnection);
+    }
+    if (m_untilKeysUp) {
+        if (m_keysDown.empty())
+            m_untilKeysUp->quit();
+        // The window takes no input while a box waits to show.
+        if (type == QEvent::ShortcutOverride || type == QEvent::Shortcut ||
+            type == QEvent::KeyPress || type == QEvent::KeyRelease ||
+            type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+            type == QEvent::MouseButtonDblClick || type == QEvent::Wheel) {
+            event->accept();
+            return true;
+        }
+    }
+    // A lone Alt puts the menu bar in keyboard mode, and Qt tells no focus of it: the screen
+    // reader is told the item that has it.
+    if (watched == menuBar() && type == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::MenuBarFocusReason)
+        QMetaObject::invokeMethod(this, &MainWindowView::tellMenuFocus, Qt::QueuedConnection);
+    // The access key of "Mot" during a game: the item is greyed and does nothing, and the
+    // player who cannot see it is told why.
+    if (watched == menuBar() && type == QEvent::Shortcut && !m_newWord->isEnabled() && m_model &&
+        static_cast<QShortcutEvent*>(event)->key() == QKeySequence::mnemonic(m_newWord->text())) {
+        m_model->onMenu(MenuItem::NewWord);
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

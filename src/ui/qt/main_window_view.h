@@ -11,8 +11,10 @@
 #include <QMainWindow>
 #include <array>
 #include <memory>
+#include <set>
 
 class QAction;
+class QEventLoop;
 
 namespace zorva::qt {
 
@@ -123,6 +125,12 @@ private:
     /// The board takes the keyboard focus back, and tells assistive technology so when it never
     /// lost it (a menu's access key leaves the screen reader on the menu item).
     void takeFocusBack();
+    /// A box or dialog asked for while a key is down shows once it is up: a screen reader that
+    /// gets the key's release after the box took the focus takes the box for a window it has
+    /// read already, and never reads it.
+    void waitForKeysUp();
+    /// Tells assistive technology which item of the menu bar has the keyboard.
+    void tellMenuFocus();
 
     MainWindowModel* m_model = nullptr;
     Board* m_board;
@@ -132,6 +140,8 @@ private:
     QAction* m_quit;
     int m_refreshes = 0;
     bool m_altReleasePending = false; // a menu's access key ran its command, Alt still down
+    std::set<quint32> m_keysDown;     // by scan code
+    QEventLoop* m_untilKeysUp = nullptr;
 };
 
 } // namespace zorva::qt

@@ -615,30 +615,3 @@ TEST(Icon, ThirtyTwoPixelsInStandardColoursAndSharpWhenLarger)
 
 } // namespace
 } // namespace zorva::qt
-namespace zorva::qt {
-TEST_F(MainWindowViewTest, ZZProbe)
-{
-    view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-    startGameOf("KIWI");
-    struct Spy : QObject {
-        bool eventFilter(QObject* o, QEvent* e) override
-        {
-            if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride ||
-                e->type() == QEvent::Shortcut)
-                fprintf(stderr, "PROBE %s type %d key %x\n", o->metaObject()->className(),
-                        int(e->type()),
-                        e->type() == QEvent::Shortcut ? 0 : static_cast<QKeyEvent*>(e)->key());
-            return false;
-        }
-    } spy;
-    qApp->installEventFilter(&spy);
-    QTest::keyPress(view.windowHandle(), Qt::Key_M, Qt::AltModifier);
-    QTest::keyRelease(view.windowHandle(), Qt::Key_M, Qt::AltModifier);
-    QCoreApplication::sendPostedEvents();
-    fprintf(stderr, "PROBE focus %s\n",
-            QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
-                                        : "none");
-    qApp->removeEventFilter(&spy);
-}
-} // namespace zorva::qt

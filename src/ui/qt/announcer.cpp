@@ -131,28 +131,4 @@ int Announcer::indexOf(const QAccessibleInterface* notification) const
     return -1;
 }
 
-AnnouncingAccessible::AnnouncingAccessible(QWidget* widget, QAccessible::Role role,
-                                           const Announcer& announcer)
-    : QAccessibleWidget(widget, role), m_announcer(announcer)
-{
-}
-
-int AnnouncingAccessible::childCount() const
-{
-    return QAccessibleWidget::childCount() + m_announcer.count();
-}
-
-QAccessibleInterface* AnnouncingAccessible::child(int index) const
-{
-    const int own = QAccessibleWidget::childCount();
-    return index < own ? QAccessibleWidget::child(index) : m_announcer.at(index - own);
-}
-
-int AnnouncingAccessible::indexOfChild(const QAccessibleInterface* child) const
-{
-    const int kept = m_announcer.indexOf(child);
-    return kept >= 0 ? QAccessibleWidget::childCount() + kept
-                     : QAccessibleWidget::indexOfChild(child);
-}
-
 } // namespace zorva::qt

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QString>
 #include <deque>
 #include <functional>
@@ -37,26 +36,6 @@ private:
     };
     QWidget* m_host;
     std::deque<Kept> m_kept;
-};
-
-/// A widget that tells news through an announcer.
-class Announcing {
-public:
-    virtual ~Announcing() = default;
-    virtual const Announcer& announcer() const = 0;
-};
-
-/// A widget to assistive technology, its announcer's notifications after its own children.
-class AnnouncingAccessible : public QAccessibleWidget {
-public:
-    AnnouncingAccessible(QWidget* widget, QAccessible::Role role, const Announcer& announcer);
-
-    int childCount() const override;
-    QAccessibleInterface* child(int index) const override;
-    int indexOfChild(const QAccessibleInterface* child) const override;
-
-private:
-    const Announcer& m_announcer;
 };
 
 } // namespace zorva::qt

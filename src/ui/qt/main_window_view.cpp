@@ -51,12 +51,9 @@ constexpr qsizetype kWholeMaskCharacters = 2 * static_cast<qsizetype>(WordDialog
 
 // The board to assistive technology: the game's name, the state as its description, and after
 // its own children the notifications of its news.
-class BoardAccessible : public AnnouncingAccessible {
+class BoardAccessible : public QAccessibleWidget {
 public:
-    explicit BoardAccessible(Board* board)
-        : AnnouncingAccessible(board, QAccessible::Client, board->announcer())
-    {
-    }
+    explicit BoardAccessible(Board* board) : QAccessibleWidget(board, QAccessible::Client) {}
 
     QString text(QAccessible::Text kind) const override
     {
@@ -65,9 +62,27 @@ public:
             return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
         }
         if (kind == QAccessible::Description)
-            return static_cast<const Board*>(widget())->description();
-        return AnnouncingAccessible::text(kind);
+            return board()->description();
+        return QAccessibleWidget::text(kind);
     }
+    int childCount() const override
+    {
+        return QAccessibleWidget::childCount() + board()->announcer().count();
+    }
+    QAccessibleInterface* child(int index) const override
+    {
+        const int own = QAccessibleWidget::childCount();
+        return index < own ? QAccessibleWidget::child(index) : board()->announcer().at(index - own);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const int kept = board()->announcer().indexOf(child);
+        return kept >= 0 ? QAccessibleWidget::childCount() + kept
+                         : QAccessibleWidget::indexOfChild(child);
+    }
+
+private:
+    const Board* board() const { return static_cast<const Board*>(widget()); }
 };
 
 // A letter to assistive technology: a push button whose press action is a click. It takes no
@@ -92,8 +107,6 @@ QAccessibleInterface* accessibleFor(const QString&, QObject* object)
 {
     if (auto* board = dynamic_cast<Board*>(object))
         return new BoardAccessible(board);
-    if (auto* dialog = dynamic_cast<WordDialogView*>(object))
-        return new AnnouncingAccessible(dialog, QAccessible::Dialog, dialog->announcer());
     // Asked for as soon as the label is made (Qt caches the answer): the kind is known by then.
     auto* label = dynamic_cast<PressKeepingLabel*>(object);
     if (label && label->kind() == PressKeepingLabel::Kind::Letter)
@@ -149,19 +162,14 @@ void PressKeepingLabel::mouseReleaseEvent(QMouseEvent* event)
         onClick();
 }
 
-void installAccessibleFactory()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(accessibleFor);
-        return true;
-    }();
-    (void)installed;
-}
-
 Board::Board(MainWindowModel*& model, QWidget* parent)
     : QWidget(parent), m_model(model), m_announcer(this)
 {
-    installAccessibleFactory();
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleFor);
+        return true;
+    }();
+    (void)factoryInstalled;
     setFixedSize(pixels(layout::kClientWidth), pixels(layout::kClientHeight));
     setFocusPolicy(Qt::StrongFocus);
 
@@ -433,6 +441,7 @@ void MainWindowView::runWordDialog(WordDialogModel& dialog)
 {
     waitForKeysUp();
     WordDialogView view(dialog, this);
+    view.textBox()->say = [this](std::string_view news) { m_board->eventHandled(news); };
     view.exec();
     takeFocusBack();
 }
@@ -517,14 +526,17 @@ bool MainWindowView::eventFilter(QObject* watched, QEvent* event)
         }
     }
     // A lone Alt puts the menu bar in keyboard mode, and Qt tells no focus of it: the screen
-    // reader is told the item that has it.
-    if (watched == menuBar() && type == QEvent::FocusIn &&
+    // reader is told the item that has it. Not for the Alt of an access key, whose keys the
+    // board takes back at once.
+    if (watched == menuBar() && type == QEvent::FocusIn && !m_altReleasePending &&
         static_cast<QFocusEvent*>(event)->reason() == Qt::MenuBarFocusReason)
         QMetaObject::invokeMethod(this, &MainWindowView::tellMenuFocus, Qt::QueuedConnection);
     // The access key of "Mot" during a game: the item is greyed and does nothing, and the
     // player who cannot see it is told why.
     if (watched == menuBar() && type == QEvent::Shortcut && !m_newWord->isEnabled() && m_model &&
         static_cast<QShortcutEvent*>(event)->key() == QKeySequence::mnemonic(m_newWord->text())) {
+        // Its Alt, released afterwards, would give the menu bar the keys, as after a command.
+        m_altReleasePending = QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier);
         m_model->onMenu(MenuItem::NewWord);
         return true;
     }

@@ -42,12 +42,8 @@ private:
     bool m_pressed = false;
 };
 
-/// Makes the letters, the board and the word-entry dialog what they are to assistive
-/// technology; once for the program.
-void installAccessibleFactory();
-
 /// The client area: frames, gallows and head are painted; the labels are children.
-class Board : public QWidget, public Announcing {
+class Board : public QWidget {
 public:
     Board(MainWindowModel*& model, QWidget* parent);
 
@@ -62,7 +58,7 @@ public:
     const QString& description() const noexcept { return m_description; }
     /// The notifications through which the news of each move is spoken: children of the board
     /// to assistive technology, and no widgets.
-    const Announcer& announcer() const override { return m_announcer; }
+    const Announcer& announcer() const { return m_announcer; }
     /// Hands an event to assistive technology: Qt's, unless replaced (a test listens here).
     std::function<void(QAccessibleEvent&)> tell = [](QAccessibleEvent& event) {
         QAccessible::updateAccessibility(&event);

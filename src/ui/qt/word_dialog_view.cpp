@@ -3,7 +3,6 @@
 #include "ui/accessible_text.h"
 #include "ui/layout.h"
 #include "ui/qt/key_state.h"
-#include "ui/qt/main_window_view.h"
 #include "ui/qt/units.h"
 
 #include <QApplication>
@@ -70,7 +69,7 @@ void WordLineEdit::keyPressEvent(QKeyEvent* event)
 void WordLineEdit::tell(const std::string& news)
 {
     if (say)
-        say(QString::fromStdString(news));
+        say(news);
 }
 
 void WordLineEdit::cleanEditedText(const QString& edited)
@@ -87,9 +86,8 @@ void WordLineEdit::cleanEditedText(const QString& edited)
 WordDialogView::WordDialogView(WordDialogModel& model, QWidget* parent)
     : QDialog(parent), m_model(model), m_text(new WordLineEdit(this)),
       m_ok(new QPushButton(QStringLiteral("OK"), this)),
-      m_cancel(new QPushButton(QStringLiteral("ANNULER"), this)), m_announcer(this)
+      m_cancel(new QPushButton(QStringLiteral("ANNULER"), this))
 {
-    installAccessibleFactory();
     setWindowTitle(QString::fromStdString(model.caption()));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -109,7 +107,6 @@ WordDialogView::WordDialogView(WordDialogModel& model, QWidget* parent)
     setTabOrder(m_ok, m_cancel);
 
     m_text->onConfirm = [this] { confirm(); };
-    m_text->say = [this](const QString& news) { m_announcer.say(news, tell); };
     connect(m_ok, &QPushButton::clicked, this, &WordDialogView::confirm);
     connect(m_cancel, &QPushButton::clicked, this, &WordDialogView::cancel);
 

@@ -2,7 +2,6 @@
 // filter, "OK" and "ANNULER", neither of them a default or a cancel button.
 #pragma once
 
-#include "ui/qt/announcer.h"
 #include "ui/word_dialog.h"
 
 #include <QApplication>
@@ -21,8 +20,10 @@ public:
     std::function<void()> onConfirm;
     /// Sounds the beep of a refused character: the system's, unless replaced.
     std::function<void()> beep = [] { QApplication::beep(); };
-    /// Tells a player who cannot see the box what a refused key or Caps Lock did.
-    std::function<void(const QString&)> say;
+    /// Tells a player who cannot see the box what a refused key or Caps Lock did (the main
+    /// window says it: a screen reader reads a notification of a dialog with the dialog's whole
+    /// text before it).
+    std::function<void(std::string_view)> say;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -32,17 +33,9 @@ private:
     void tell(const std::string& news);
 };
 
-class WordDialogView final : public QDialog, public Announcing {
+class WordDialogView final : public QDialog {
 public:
     WordDialogView(WordDialogModel& model, QWidget* parent);
-
-    /// The notifications of what the text box did: children of the dialog to assistive
-    /// technology.
-    const Announcer& announcer() const override { return m_announcer; }
-    /// Hands an event to assistive technology: Qt's, unless replaced (a test listens here).
-    Announcer::Tell tell = [](QAccessibleEvent& event) {
-        QAccessible::updateAccessibility(&event);
-    };
 
     WordLineEdit* textBox() const { return m_text; }
     QPushButton* okButton() const { return m_ok; }
@@ -61,7 +54,6 @@ private:
     WordLineEdit* m_text;
     QPushButton* m_ok;
     QPushButton* m_cancel;
-    Announcer m_announcer;
 };
 
 } // namespace zorva::qt

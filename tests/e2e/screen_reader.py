@@ -341,15 +341,14 @@ def play(game):
     if game.orca:
         game.orca.let_speak()
 
-    # A lone Alt gives the keys to the menu bar: its item is spoken; Escape gives them back.
-    game.step("a lone Alt", game.key("alt"), "Mot", kinds={"focus"})
-    game.step("Escape back to the board", game.key("Escape"), BOARD, kinds={"focus"})
-
     # A won game: keys, and the letters' press action.
     game.step("new game by Alt+M", game.key("alt+m"), "Nouveau mot de 4 lettres",
               "Mot : blanc, blanc, blanc, blanc.")
     game.board_has_focus("Alt+M")
     game.step("Alt+M during the game", game.key("alt+m"), "Une partie est en cours.")
+    # A lone Alt leaves the keys to the game: Escape after it is a key that proposes nothing.
+    game.step("a lone Alt, then Escape", lambda: (xdotool("key", "alt"), xdotool("key", "Escape")),
+              "Tapez une lettre minuscule, de a à z.")
     game.step("a hit", game.key("j"), "J : oui.", "Mot : J, blanc, blanc, blanc.")
     game.step("a miss", game.key("a"), "A : non. 1 erreur sur 10.")
     game.fast_misses("BCDEF", first_errors=2)

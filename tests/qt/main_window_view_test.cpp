@@ -442,6 +442,29 @@ TEST_F(MainWindowViewTest, TheAltOfAnAccessKeyReleasedLateLeavesNoKeysWithTheMen
     EXPECT_TRUE(view.menuBar()->hasFocus());
 }
 
+TEST_F(MainWindowViewTest, ALoneAltLeavesTheKeysToTheGame)
+{
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    startGameOf("ZORVA");
+    // Through the window, as the platform gives keys.
+    QTest::keyPress(view.windowHandle(), Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(view.windowHandle(), Qt::Key_Alt);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(view.board()->hasFocus());
+    QTest::keyClick(view.windowHandle(), Qt::Key_Z, Qt::NoModifier);
+    EXPECT_FALSE(model.isLetterAvailable(25));
+    // The access keys still work: Alt+M during a game is answered.
+    std::vector<QString> spoken;
+    view.board()->tell = [&](QAccessibleEvent& event) {
+        if (event.type() == QAccessible::ObjectShow)
+            spoken.push_back(contentOf(event.accessibleInterface()));
+    };
+    QTest::keyClick(view.windowHandle(), Qt::Key_M, Qt::AltModifier);
+    EXPECT_EQ(spoken, std::vector<QString>{QStringLiteral("Une partie est en cours.")});
+    EXPECT_EQ(model.wordCaption(), "ZORVA");
+}
+
 TEST_F(MainWindowViewTest, TheSecretIsInNoWidgetAndNoAccessibleText)
 {
     startGameOf("KIWI");

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QShortcutEvent>
 #include <QTimer>
@@ -83,6 +84,22 @@ public:
 
 private:
     const Board* board() const { return static_cast<const Board*>(widget()); }
+};
+
+// A lone Alt leaves the keys to the game. Qt would hand them to the menu bar, showing nothing
+// and telling a screen reader nothing; with a screen reader listening, Qt 6.4 also leaves that
+// mode again at once in some runs. The access keys (Alt+M, Alt+D...) work as ever.
+class LoneAltKeepsKeysStyle : public QProxyStyle {
+public:
+    explicit LoneAltKeepsKeysStyle(QObject* parent) { setParent(parent); }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
 };
 
 // A letter to assistive technology: a push button whose press action is a click. It takes no
@@ -355,6 +372,8 @@ MainWindowView::MainWindowView(QWidget* parent)
     m_delete = dico->addAction(QStringLiteral("&Supprimer"));
     m_delete->setShortcut(QKeySequence(Qt::Key_F3));
     m_quit = menuBar()->addAction(QStringLiteral("&Quitter"));
+    // Made after the menu bar, so that it goes after it.
+    menuBar()->setStyle(new LoneAltKeepsKeysStyle(this));
 
     const auto route = [this](MenuItem item) {
         return [this, item] {
@@ -481,18 +500,6 @@ void MainWindowView::waitForKeysUp()
     m_keysDown.clear();
 }
 
-void MainWindowView::tellMenuFocus()
-{
-    QMenuBar* bar = menuBar();
-    if (!bar->hasFocus())
-        return;
-    QAccessibleEvent focus(bar, QAccessible::Focus);
-    const auto index = bar->actions().indexOf(bar->activeAction());
-    if (index >= 0)
-        focus.setChild(static_cast<int>(index));
-    m_board->tell(focus);
-}
-
 bool MainWindowView::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
@@ -525,12 +532,6 @@ bool MainWindowView::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    // A lone Alt puts the menu bar in keyboard mode, and Qt tells no focus of it: the screen
-    // reader is told the item that has it. Not for the Alt of an access key, whose keys the
-    // board takes back at once.
-    if (watched == menuBar() && type == QEvent::FocusIn && !m_altReleasePending &&
-        static_cast<QFocusEvent*>(event)->reason() == Qt::MenuBarFocusReason)
-        QMetaObject::invokeMethod(this, &MainWindowView::tellMenuFocus, Qt::QueuedConnection);
     // The access key of "Mot" during a game: the item is greyed and does nothing, and the
     // player who cannot see it is told why.
     if (watched == menuBar() && type == QEvent::Shortcut && !m_newWord->isEnabled() && m_model &&

@@ -125,8 +125,6 @@ private:
     /// gets the key's release after the box took the focus takes the box for a window it has
     /// read already, and never reads it.
     void waitForKeysUp();
-    /// Tells assistive technology which item of the menu bar has the keyboard.
-    void tellMenuFocus();
 
     MainWindowModel* m_model = nullptr;
     Board* m_board;

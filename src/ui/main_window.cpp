@@ -231,7 +231,7 @@ void MainWindowModel::showMessage(std::string_view title, std::string_view text,
 std::string MainWindowModel::askWord(std::string_view caption)
 {
     publish();
-    WordDialogModel dialog{std::string(caption), m_shell.geometry()};
+    WordDialogModel dialog{std::string(caption), m_shell.frameInTwips()};
     m_shell.runWordDialog(dialog);
     // A dialog that went away without OK, Enter or ANNULER counts as cancelled.
     if (!dialog.isClosed())

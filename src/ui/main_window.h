@@ -34,7 +34,7 @@ public:
     /// cancelled.
     virtual void runWordDialog(WordDialogModel& dialog) = 0;
     /// Where the main window stands now, in twips, frame included.
-    virtual WindowGeometry geometry() const = 0;
+    virtual WindowGeometry frameInTwips() const = 0;
     /// An event has been handled to its end (after its last changed()): news is what a player
     /// who cannot see the board must hear at once, empty when there is nothing new.
     virtual void eventHandled(std::string_view news) = 0;
@@ -127,9 +127,9 @@ private:
     GameState m_game;
     std::int32_t m_slotCount = 0;
 
-    // Label2: the word while a game is in progress. It lives here only: no view shows it.
+    // The word while a game is in progress. It lives here only: no view shows it.
     std::string m_wordCaption;
-    std::string m_maskCaption; // etimot
+    std::string m_maskCaption; // the masked word, as shown
     std::string m_enteredWord; // the last word confirmed in the word-entry dialog
     std::array<bool, kLetterCount> m_letterAvailable{};
     std::array<Colour, kStrokeCount> m_strokeColours{};

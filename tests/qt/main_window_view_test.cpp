@@ -130,7 +130,7 @@ TEST_F(MainWindowViewTest, ColoursStandWhereTheyBelong)
     // Letter backgrounds, the mask label, the credit line and both frames.
     EXPECT_EQ(pixelAt(600 + 60, 1080 + 60), QColor(255, 255, 128));  // A, a vowel
     EXPECT_EQ(pixelAt(1200 + 60, 1080 + 60), QColor(255, 255, 255)); // B
-    EXPECT_EQ(pixelAt(130 + 30, 120 + 30), QColor(0, 192, 192));     // etimot
+    EXPECT_EQ(pixelAt(130 + 30, 120 + 30), QColor(0, 192, 192));     // the masked word
     EXPECT_EQ(pixelAt(75 + 30, 2775 + 30), QColor(0, 255, 0));       // credit
     EXPECT_EQ(pixelAt(120 + 15, 1500), QColor(0, 0, 0));             // letter frame
     EXPECT_EQ(pixelAt(6000 + 15, 1500), QColor(0, 128, 128));        // gallows frame

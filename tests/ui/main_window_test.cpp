@@ -27,7 +27,7 @@ public:
         if (answer)
             dialog.confirm(*answer); // otherwise closed by the window system
     }
-    WindowGeometry geometry() const override { return {1500, 3000, 7800, 3900}; }
+    WindowGeometry frameInTwips() const override { return {1500, 3000, 7800, 3900}; }
     void eventHandled(std::string_view news) override
     {
         ++events;

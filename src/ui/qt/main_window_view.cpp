@@ -225,7 +225,7 @@ Board::Board(MainWindowModel*& model, QWidget* parent)
     m_gallows->setGeometry(pixels(layout::kGallowsFrame));
     m_gallows->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_gallows->setAccessibleName(text(spokenGallows(0)));
-    // The word of the game in progress (Label2) is in no widget: it stays in the model.
+    // The word of the game in progress is in no widget: it stays in the model.
     m_description = text(spokenState({}));
 }
 
@@ -544,7 +544,7 @@ bool MainWindowView::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-WindowGeometry MainWindowView::geometry() const
+WindowGeometry MainWindowView::frameInTwips() const
 {
     const QRect frame = frameGeometry();
     return {twips(frame.left()), twips(frame.top()), twips(frame.width()), twips(frame.height())};

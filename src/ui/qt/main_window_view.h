@@ -108,7 +108,7 @@ public:
     void beep() override;
     void showMessage(std::string_view title, std::string_view text, MessageIcon icon) override;
     void runWordDialog(WordDialogModel& dialog) override;
-    WindowGeometry geometry() const override;
+    WindowGeometry frameInTwips() const override;
     void eventHandled(std::string_view news) override;
     void quit() override;
 

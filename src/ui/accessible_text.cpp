@@ -20,6 +20,18 @@ std::string countOf(std::size_t n, std::string_view singular, std::string_view p
     return std::to_string(n) + " " + std::string(n > 1 ? plural : singular);
 }
 
+// "A, P, Z": letters in capitals, as read out in a list.
+std::string listedLetters(std::string_view letters)
+{
+    std::string listed;
+    for (const char c : letters) {
+        if (!listed.empty())
+            listed += ", ";
+        listed += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return listed;
+}
+
 } // namespace
 
 std::string_view spokenBoardName()
@@ -59,13 +71,8 @@ std::string spokenUsedLetters(std::string_view letters)
 {
     if (letters.empty())
         return "Aucune lettre proposée.";
-    std::string spoken = letters.size() > 1 ? "Lettres proposées : " : "Lettre proposée : ";
-    for (std::size_t i = 0; i < letters.size(); ++i) {
-        if (i > 0)
-            spoken += ", ";
-        spoken += letters[i];
-    }
-    return spoken + ".";
+    return (letters.size() > 1 ? "Lettres proposées : " : "Lettre proposée : ") +
+           listedLetters(letters) + ".";
 }
 
 std::string spokenWordBox(std::string_view caption)
@@ -114,8 +121,34 @@ std::string spokenNews(const BoardFacts& facts, Happening happening, char letter
         return said + "non. " + spokenErrorsSentence(facts);
     case Happening::AlreadyUsed:
         return said + "déjà proposée.";
+    case Happening::NoLetter:
+        return spokenKeyHint(false);
+    case Happening::CapsLock:
+        return spokenKeyHint(true);
+    case Happening::GameGoesOn:
+        return "Une partie est en cours.";
     }
     return {};
+}
+
+std::string spokenKeyHint(bool capsLock)
+{
+    return capsLock ? "Verrouillage des majuscules activé : tapez les lettres en minuscules."
+                    : "Tapez une lettre minuscule, de a à z.";
+}
+
+std::string spokenErased(std::string_view erased, bool capsLock)
+{
+    if (erased.empty())
+        return spokenKeyHint(capsLock);
+    const std::string spoken = (erased.size() > 1 ? "Lettres effacées : " : "Lettre effacée : ") +
+                               listedLetters(erased) + ".";
+    return capsLock ? spoken + " " + spokenKeyHint(true) : spoken;
+}
+
+std::string spokenListChange(std::string_view word, bool added)
+{
+    return std::string(word) + (added ? " ajouté." : " supprimé.");
 }
 
 } // namespace zorva

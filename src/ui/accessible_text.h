@@ -40,6 +40,9 @@ enum class Happening {
     Hit,         ///< the letter is in the word
     Miss,        ///< the letter is not in the word
     AlreadyUsed, ///< the letter was proposed earlier in this game
+    NoLetter,    ///< a key that types no lower-case letter
+    CapsLock,    ///< Caps Lock turned on, or a capital typed without Shift
+    GameGoesOn,  ///< a new game asked for while one is in progress
 };
 
 /// What the board shows, as far as a screen reader tells it.
@@ -57,8 +60,19 @@ struct BoardFacts {
 std::string spokenState(const BoardFacts& facts);
 
 /// What a move did, said at once: "E : oui. Mot : blanc, E.", "A : non. 1 erreur sur 10.",
-/// "E : déjà proposée.", "Nouveau mot de 6 lettres. Mot : blanc, ..."; empty for Nothing.
-/// letter is the capital proposed (unused for a new game).
+/// "E : déjà proposée.", "Nouveau mot de 6 lettres. Mot : blanc, ...", what to do after a key
+/// that proposes no letter; empty for Nothing. letter is the capital proposed (unused for a new
+/// game and the keys).
 std::string spokenNews(const BoardFacts& facts, Happening happening, char letter);
+
+/// What to do after a key that types no lower-case letter, with Caps Lock on or not.
+std::string spokenKeyHint(bool capsLock);
+
+/// The word box after a refused key: the letters it erased, in capitals ("Lettre effacée :
+/// B."), or what to do when it erased none; with Caps Lock on, how to type again.
+std::string spokenErased(std::string_view erased, bool capsLock);
+
+/// The word-list change just made: "LOUP ajouté." or "LOUP supprimé.".
+std::string spokenListChange(std::string_view word, bool added);
 
 } // namespace zorva

@@ -9,6 +9,7 @@ struct KeyModifiers {
     bool alt = false;
     bool control = false;
     bool meta = false;
+    bool shift = false; ///< a capital typed without it means Caps Lock is on
 
     /// Alt, Ctrl or Meta is held: the key is a command (a menu's access key, an editing
     /// shortcut), never a typed character. Shift and AltGr are not among them: they choose

@@ -31,13 +31,13 @@ inline constexpr std::string_view kCaption = " LE JEU DU ZORVA v " ZORVA_CAPTION
 inline constexpr int kClientWidth = 7710;
 inline constexpr int kClientHeight = 3135;
 
-inline constexpr Rect kMask{120, 120, 5655, 495}; // etimot
+inline constexpr Rect kMask{120, 120, 5655, 495}; // the masked word
 inline constexpr Colour kMaskBackground = 0xC0C000;
 inline constexpr double kMaskFontPoints = 18;
 
-inline constexpr Rect kLetterFrame{120, 840, 5655, 1815}; // Shape1
+inline constexpr Rect kLetterFrame{120, 840, 5655, 1815}; // around the letters
 inline constexpr Colour kLetterFrameColour = 0x000000;
-inline constexpr Rect kGallowsFrame{6000, 120, 1575, 2535}; // Shape2
+inline constexpr Rect kGallowsFrame{6000, 120, 1575, 2535}; // around the gallows
 inline constexpr Colour kGallowsFrameColour = 0x808000;
 inline constexpr int kFrameWidthPixels = 3;
 
@@ -70,23 +70,23 @@ inline constexpr std::array<Line, kStrokeCount> kStrokes{{
     {7080, 1560, 7320, 1920, 2}, // leg, to the right
 }};
 
-inline constexpr Rect kHead{6720, 720, 495, 255}; // Shape4: a circle of the box's smaller side
+inline constexpr Rect kHead{6720, 720, 495, 255}; // a circle of the box's smaller side
 inline constexpr int kHeadWidthPixels = 3;
 
-inline constexpr Rect kCredit{75, 2775, 7515, 255}; // Label3
+inline constexpr Rect kCredit{75, 2775, 7515, 255}; // the credit line
 inline constexpr Colour kCreditBackground = 0x00FF00;
 inline constexpr std::string_view kCreditText = "Le jeu du zorva - un pendu pour le bureau Linux";
 
-// Label2 has no place: its caption, the word of the game in progress, is never drawn and lives
-// in the window model only.
+// The word of the game in progress has no place: it is never drawn and lives in the window
+// model only (MainWindowModel::wordCaption).
 
 // Word-entry dialog.
 inline constexpr int kDialogClientWidth = 2820;
 inline constexpr int kDialogClientHeight = 1365;
-inline constexpr Rect kDialogText{240, 240, 2295, 375}; // Text1
+inline constexpr Rect kDialogText{240, 240, 2295, 375}; // the text box
 inline constexpr double kDialogTextFontPoints = 9;
-inline constexpr Rect kDialogOk{240, 840, 975, 375};      // Command1
-inline constexpr Rect kDialogCancel{1560, 840, 975, 375}; // Command2
+inline constexpr Rect kDialogOk{240, 840, 975, 375};      // "OK"
+inline constexpr Rect kDialogCancel{1560, 840, 975, 375}; // "ANNULER"
 inline constexpr int kDialogGapBelowMain = 20;
 
 } // namespace zorva::layout

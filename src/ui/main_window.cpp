@@ -49,15 +49,24 @@ void MainWindowModel::onKeyTyped(char32_t c, KeyModifiers held)
         return;
     if (c < U'a' || c > U'z') {
         m_shell.beep();
+        // A capital typed without Shift: Caps Lock is on.
+        const bool capsLock = c >= U'A' && c <= U'Z' && !held.shift;
+        finish(news(capsLock ? Happening::CapsLock : Happening::NoLetter));
         return;
     }
     const int k = static_cast<int>(c - U'a');
     if (!isLetterAvailable(k)) {
         m_shell.beep();
-        finish(Happening::AlreadyUsed, k);
+        finish(news(Happening::AlreadyUsed, k));
         return;
     }
-    finish(guess(k), k);
+    const Happening happening = guess(k);
+    finish(news(happening, k));
+}
+
+void MainWindowModel::onCapsLockOn()
+{
+    finish(news(Happening::CapsLock));
 }
 
 void MainWindowModel::onMousePress(MouseButton button)
@@ -70,36 +79,43 @@ void MainWindowModel::onMousePress(MouseButton button)
         showMessage(messages::kNotYetTitle, messages::kNotYetPress, MessageIcon::Information);
     else if (button == MouseButton::Right)
         happening = startGame();
-    finish(happening);
+    finish(news(happening));
 }
 
 void MainWindowModel::onLetterClicked(int k)
 {
-    // A used label takes no clicks.
-    if (k >= 0 && k < kLetterCount && isLetterAvailable(k))
-        finish(guess(k), k);
-    else
+    if (k < 0 || k >= kLetterCount) {
         finish();
+        return;
+    }
+    // A used label takes no clicks: only its press action for assistive technology gets here.
+    if (!isLetterAvailable(k)) {
+        finish(news(Happening::AlreadyUsed, k));
+        return;
+    }
+    const Happening happening = guess(k);
+    finish(news(happening, k));
 }
 
 void MainWindowModel::onMenu(MenuItem item)
 {
-    Happening happening = Happening::Nothing;
+    std::string told;
     switch (item) {
     case MenuItem::NewWord:
-        happening = startGame();
+        // Chosen while disabled: only its access key, which a screen reader user hears answered.
+        told = news(m_newGameEnabled ? startGame() : Happening::GameGoesOn);
         break;
     case MenuItem::AddWord:
-        addWord(m_dictionary, *this);
+        told = listChange(addWord(m_dictionary, *this), true);
         break;
     case MenuItem::DeleteWord:
-        deleteWord(m_dictionary, *this);
+        told = listChange(deleteWord(m_dictionary, *this), false);
         break;
     case MenuItem::Quit:
         m_shell.quit();
         break;
     }
-    finish(happening);
+    finish(told);
 }
 
 Happening MainWindowModel::startGame()
@@ -122,10 +138,21 @@ Happening MainWindowModel::guess(int k)
     return m_game.missCount > misses ? Happening::Miss : Happening::Nothing;
 }
 
-void MainWindowModel::finish(Happening happening, int letter)
+void MainWindowModel::finish(std::string_view told)
 {
     publish();
-    m_shell.eventHandled(spokenNews(facts(), happening, static_cast<char>('A' + letter)));
+    m_shell.eventHandled(told);
+}
+
+std::string MainWindowModel::news(Happening happening, int letter) const
+{
+    return spokenNews(facts(), happening, static_cast<char>('A' + letter));
+}
+
+std::string MainWindowModel::listChange(CommandOutcome outcome, bool added) const
+{
+    return outcome == CommandOutcome::Changed ? spokenListChange(m_enteredWord, added)
+                                              : std::string();
 }
 
 BoardFacts MainWindowModel::facts() const
@@ -204,12 +231,13 @@ void MainWindowModel::showMessage(std::string_view title, std::string_view text,
 std::string MainWindowModel::askWord(std::string_view caption)
 {
     publish();
-    WordDialogModel dialog{std::string(caption), m_shell.geometry()};
+    WordDialogModel dialog{std::string(caption), m_shell.frameInTwips()};
     m_shell.runWordDialog(dialog);
     // A dialog that went away without OK, Enter or ANNULER counts as cancelled.
     if (!dialog.isClosed())
         dialog.cancel();
-    return dialog.enteredWord();
+    m_enteredWord = dialog.enteredWord();
+    return m_enteredWord;
 }
 
 } // namespace zorva

@@ -10,6 +10,7 @@
 #include "ui/keys.h"
 #include "ui/word_dialog.h"
 #include "wordlist/dictionary.h"
+#include "wordlist/word_commands.h"
 
 #include <array>
 #include <cstdint>
@@ -33,7 +34,7 @@ public:
     /// cancelled.
     virtual void runWordDialog(WordDialogModel& dialog) = 0;
     /// Where the main window stands now, in twips, frame included.
-    virtual WindowGeometry geometry() const = 0;
+    virtual WindowGeometry frameInTwips() const = 0;
     /// An event has been handled to its end (after its last changed()): news is what a player
     /// who cannot see the board must hear at once, empty when there is nothing new.
     virtual void eventHandled(std::string_view news) = 0;
@@ -62,6 +63,8 @@ public:
     void onKeyTyped(char32_t c, KeyModifiers held = {});
     /// A mouse button pressed on the window's own surface (not on a label).
     void onMousePress(MouseButton button);
+    /// Caps Lock turned on: a player who cannot see the board hears how to type letters.
+    void onCapsLockOn();
     /// A click on letter label k.
     void onLetterClicked(int k);
     void onMenu(MenuItem item);
@@ -104,7 +107,11 @@ private:
     /// before any modal box or dialog.
     void publish();
     /// Ends an event: the view is brought up to date, then told the event's news, if any.
-    void finish(Happening happening = Happening::Nothing, int letter = 0);
+    void finish(std::string_view told = {});
+    /// The news of a move, said of the board as it now stands.
+    std::string news(Happening happening, int letter = 0) const;
+    /// What a word-list command did, when it changed the list: "LOUP ajouté.".
+    std::string listChange(CommandOutcome outcome, bool added) const;
     /// Guesses letter k: what the guess did, Nothing when no game went on after it (none was in
     /// progress, or the end box has told the end).
     Happening guess(int k);
@@ -120,9 +127,10 @@ private:
     GameState m_game;
     std::int32_t m_slotCount = 0;
 
-    // Label2: the word while a game is in progress. It lives here only: no view shows it.
+    // The word while a game is in progress. It lives here only: no view shows it.
     std::string m_wordCaption;
-    std::string m_maskCaption; // etimot
+    std::string m_maskCaption; // the masked word, as shown
+    std::string m_enteredWord; // the last word confirmed in the word-entry dialog
     std::array<bool, kLetterCount> m_letterAvailable{};
     std::array<Colour, kStrokeCount> m_strokeColours{};
     Colour m_headColour = kErased;

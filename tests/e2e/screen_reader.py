@@ -1,13 +1,16 @@
 #!/usr/bin/python3
-"""Plays one won and one lost game of zorva with keys and the letters' press action only, and
-listens to AT-SPI as a screen reader does. After each step an event that a screen reader speaks
-(a focus move, a name or description change of the focused object, a notification that shows,
-an alert) must carry the expected words; until each end box, the secret word is in no accessible
-string. Run by screen_reader.sh inside its accessibility stack; the game it starts, it ends."""
+"""Plays one won and one lost game of zorva with keys and the letters' press action only, adds a
+word through the word dialog, and listens to AT-SPI as a screen reader does. After each step an
+event that a screen reader speaks (a focus move, a name or description change of the focused
+object, a notification that shows, an alert) must carry the expected words; a notification says
+them in its content, the labels that braille shows; until each end box, the secret word is in no
+accessible string. Run by screen_reader.sh inside its accessibility stack; the game it starts, it
+ends."""
 
 import argparse
 import datetime
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -73,7 +76,14 @@ class Listener:
                 self.spoken.append(("change", f"{name} {description}"))
         elif kind.startswith("object:state-changed:showing"):
             if event.detail1 and role == pyatspi.ROLE_NOTIFICATION:
-                self.spoken.append(("notification", name))
+                # What braille and the reader's history show: the labels inside, as Orca reads
+                # them; a label that repeats the notification's name is dropped.
+                labels = [source.getChildAtIndex(i) for i in range(source.childCount)]
+                content = " ".join(label.name for label in labels
+                                   if label is not None and label.getRole() == pyatspi.ROLE_LABEL
+                                   and label.name and label.name != name)
+                self.seen.append((self.step, content))
+                self.spoken.append(("notification", content))
         elif kind.startswith("window:activate"):
             if role == pyatspi.ROLE_ALERT:
                 # A screen reader reads an alert whole: its name and every text in it.
@@ -150,19 +160,26 @@ class Orca:
             marks = [line.rstrip("\n").split(" ", 1) for line in steps if line.strip()]
         with open(debug_path, encoding="utf-8", errors="replace") as debug:
             text = debug.read()
-        # Each SPEECH OUTPUT line begins with Orca's time: HH:MM:SS.micro.
-        spoken = []
-        pieces = text.split(" - SPEECH OUTPUT: ")
-        for before, after in zip(pieces, pieces[1:]):
-            when = before[-15:]
-            words = after.split("'{")[0].split("' {")[0].strip("'")
-            spoken.append((when, " / ".join(w.strip() for w in words.split("\n") if w.strip())))
+        # Each SPEECH OUTPUT and BRAILLE LINE line begins with Orca's time: HH:MM:SS.micro. What
+        # is spoken can run over several lines, up to its voice; a braille line is one line.
+        said = []
+        pieces = re.split(r"(\d\d:\d\d:\d\d\.\d{6}) - (SPEECH OUTPUT|BRAILLE LINE): ", text)
+        for when, kind, body in zip(pieces[1::3], pieces[2::3], pieces[3::3]):
+            if kind == "BRAILLE LINE":
+                said.append((when, "Braille", body.split("\n")[0].strip().strip("'")))
+            else:
+                words = body.split("'{")[0].split("' {")[0].strip().strip("'")
+                said.append((when, "Orca",
+                             " / ".join(w.strip() for w in words.split("\n") if w.strip())))
         for i, (start, step) in enumerate(marks):
             end = marks[i + 1][0] if i + 1 < len(marks) else "99"
             print(step)
-            for when, words in spoken:
-                if start <= when < end:
-                    print(f"    Orca: {words!r}")
+            last = None
+            for when, kind, words in said:
+                # A braille line drawn again the same is shown once.
+                if start <= when < end and (kind, words) != last:
+                    print(f"    {kind}: {words!r}")
+                    last = (kind, words)
 
 
 def focused_now(obj, depth=0):
@@ -188,6 +205,7 @@ class Game:
         if os.environ.get("ZORVA_E2E_QTLOG"): env["QT_LOGGING_RULES"] = os.environ["ZORVA_E2E_QTLOG"]
         self.process = subprocess.Popen([program, "--dico", dico], env=env,
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.dico = dico
         self.mark = 0
         self.steps = 0
 
@@ -258,8 +276,41 @@ class Game:
             raise Failure(f"the focus stays on a menu item after {after}")
 
 
+    def fast_misses(self, letters, first_errors):
+        """Misses typed 40 ms apart: each is spoken once, in order."""
+        name = f"{len(letters)} misses typed 40 ms apart"
+        self.steps += 1
+        self.listener.step = name
+        self.mark = len(self.listener.spoken)
+        if self.orca:
+            self.orca.note(name)
+        xdotool("type", "--delay", "40", letters.lower())
+        expected = []
+        for count, letter in enumerate(letters, start=first_errors):
+            expected.append(f"{letter} : non. {count} erreurs sur 10.")
+
+        def told():
+            return [t for k, t in self.listener.spoken[self.mark:] if k == "notification"]
+
+        try:
+            pump_until(lambda: len(told()) >= len(expected), f"{len(expected)} notifications")
+        except Failure as failure:
+            raise Failure(f"{name}: {failure}; heard: {told()}")
+        time.sleep(0.5)
+        pump_until(lambda: True, "late notifications")
+        if told() != expected:
+            raise Failure(f"{name}: heard {told()}, not {expected}")
+        print(f"ok {self.steps} - {name}: {expected[0]!r} ... {expected[-1]!r}")
+        if self.orca:
+            self.orca.let_speak()
+
     def letter_state(self, letter):
         return find(the_app(), pyatspi.ROLE_PUSH_BUTTON, f"Lettre {letter}").getState()
+
+
+def wait_gone(title):
+    pump_until(lambda: not xdotool("search", "--onlyvisible", "--name", title).split(),
+               f"the window {title} to close")
 
 
 def play(game):
@@ -294,16 +345,28 @@ def play(game):
     game.step("new game by Alt+M", game.key("alt+m"), "Nouveau mot de 4 lettres",
               "Mot : blanc, blanc, blanc, blanc.")
     game.board_has_focus("Alt+M")
+    game.step("Alt+M during the game", game.key("alt+m"), "Une partie est en cours.")
+    # A lone Alt leaves the keys to the game: Escape after it is a key that proposes nothing.
+    game.step("a lone Alt, then Escape", lambda: (xdotool("key", "alt"), xdotool("key", "Escape")),
+              "Tapez une lettre minuscule, de a à z.")
     game.step("a hit", game.key("j"), "J : oui.", "Mot : J, blanc, blanc, blanc.")
     game.step("a miss", game.key("a"), "A : non. 1 erreur sur 10.")
+    game.fast_misses("BCDEF", first_errors=2)
     game.step("a letter typed again", game.key("j"), "J : déjà proposée.")
+    caps = "Verrouillage des majuscules activé : tapez les lettres en minuscules."
+    game.step("Caps Lock on", game.key("Caps_Lock"), caps)
+    game.step("a capital with Caps Lock on", game.key("k"), caps)
+    xdotool("key", "Caps_Lock")
+    game.step("a digit", game.key("1"), "Tapez une lettre minuscule, de a à z.")
     game.step("a hit by the press action", game.press("U"), "U : oui.",
               "Mot : J, U, blanc, blanc.")
     if game.letter_state("U").contains(pyatspi.STATE_ENABLED):
         raise Failure("the used letter U is still enabled")
+    game.step("a used letter pressed", game.press("J"), "J : déjà proposée.")
     # Where-am-I reads the board's description: the whole state.
     board = find(the_app(), pyatspi.ROLE_FILLER, BOARD)
-    state = "Mot : J, U, blanc, blanc. 1 erreur sur 10. Lettres proposées : A, J, U."
+    state = ("Mot : J, U, blanc, blanc. 6 erreurs sur 10. Lettres proposées : A, B, C, D, E, F, "
+             "J, U.")
     if board.description != state:
         raise Failure(f"the board's description is '{board.description}', not '{state}'")
     if game.orca:
@@ -325,13 +388,29 @@ def play(game):
     game.step("Tab to OK", game.key("Tab"), "OK", kinds={"focus"})
     game.step("Tab to ANNULER", game.key("Tab"), "ANNULER", kinds={"focus"})
     game.step("Return presses ANNULER", game.key("Return"), BOARD, kinds={"focus"})
-    pump_until(lambda: not xdotool("search", "--onlyvisible", "--name", "^Ajout$").split(),
-               "the dialog to close")
+    wait_gone("^Ajout$")
+
+    # A word added: letters erased by a refused key are spoken, and the result on the board.
+    game.step("the word dialog again", game.key("F2"), "Mot à ajouter", kinds={"focus"})
+    xdotool("type", "--delay", "60", "ab")
+    game.step("a capital in the word box", game.key("shift+c"), "Lettre effacée : B.")
+    game.step("BackSpace in the word box", game.key("BackSpace"), "Lettre effacée : A.")
+    xdotool("type", "--delay", "60", "loup")
+    game.step("an add confirmed", game.key("Return"), "LOUP ajouté.", kinds={"notification"})
+    wait_gone("^Ajout$")
+    game.step("the same word again", game.key("F2"), "Mot à ajouter", kinds={"focus"})
+    xdotool("type", "--delay", "60", "loup")
+    game.step("its refusal box", game.key("Return"), "HO, HO !", "Ce mot existe déjà.",
+              kinds={"alert"})
+    game.step("back on the board after the refusal", game.key("Return"), BOARD, kinds={"focus"})
     if game.orca:
         game.orca.note("(the end)")
         return  # the transcript is of the won game and the dialog
 
     # A lost game: ten misses, some typed, some pressed. What the win box said is forgotten.
+    # The list holds the secret alone again.
+    with open(game.dico, "w", encoding="ascii") as dico:
+        dico.write(" 10,JUIN,,,,,,,,,\r\n")
     game.listener.seen.clear()
     game.step("another new game", game.key("alt+m"), "Nouveau mot de 4 lettres")
     game.board_has_focus("Alt+M")

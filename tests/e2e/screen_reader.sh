@@ -4,8 +4,9 @@
 # with Qt's accessibility on. screen_reader.py plays and listens; this script brings the stack up
 # and ends every process it started, by its id.
 # Usage: screen_reader.sh PATH_TO_ZORVA [--orca]
-#   --orca: Orca itself listens too (speech engine off), and what it said at each step of a won
-#   game is printed from its debug output (tools/orca-transcript).
+#   --orca: Orca itself listens too (speech engine off), and what it said and put on its braille
+#   line at each step of a won game and a word added is printed from its debug output
+#   (tools/orca-transcript).
 set -euo pipefail
 
 program=$(readlink -f "$1")
@@ -101,7 +102,7 @@ if [[ ${#options[@]} -gt 0 ]]; then
     kill -0 "$orca_pid" 2>/dev/null || break
     sleep 0.05
   done
-  echo "--- what Orca said (its SPEECH OUTPUT lines), step by step:"
+  echo "--- what Orca said and showed in braille (its SPEECH OUTPUT and BRAILLE LINE lines), step by step:"
   /usr/bin/python3 "$here/screen_reader.py" --transcript "$work/steps" "$work/orca.debug"
 fi
 

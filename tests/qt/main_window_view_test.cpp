@@ -22,6 +22,26 @@ using zorva::testing::ScriptedRandom;
 using zorva::testing::TempDir;
 using zorva::testing::writeFile;
 
+// What braille and a screen reader's history show of a notification: its label's text.
+QString contentOf(QAccessibleInterface* notification)
+{
+    if (!notification || notification->childCount() != 1)
+        return QStringLiteral("(no content)");
+    QAccessibleInterface* label = notification->child(0);
+    EXPECT_EQ(label->role(), QAccessible::StaticText);
+    EXPECT_EQ(label->parent(), notification);
+    EXPECT_EQ(notification->indexOfChild(label), 0);
+    return label->text(QAccessible::Name);
+}
+
+// A key as Qt on X11 gives it: its text, and the locks' state before it in the native modifiers.
+void sendKey(QWidget* to, Qt::Key key, Qt::KeyboardModifiers held, const QString& text,
+             quint32 locksBefore = 0)
+{
+    QKeyEvent press(QEvent::KeyPress, key, held, 0, 0, locksBefore, text);
+    QApplication::sendEvent(to, &press);
+}
+
 // Presses OK on every message box that comes up, remembering its title and text; onBox looks
 // at the window while the box stands.
 class MessageCatcher {
@@ -110,7 +130,7 @@ TEST_F(MainWindowViewTest, ColoursStandWhereTheyBelong)
     // Letter backgrounds, the mask label, the credit line and both frames.
     EXPECT_EQ(pixelAt(600 + 60, 1080 + 60), QColor(255, 255, 128));  // A, a vowel
     EXPECT_EQ(pixelAt(1200 + 60, 1080 + 60), QColor(255, 255, 255)); // B
-    EXPECT_EQ(pixelAt(130 + 30, 120 + 30), QColor(0, 192, 192));     // etimot
+    EXPECT_EQ(pixelAt(130 + 30, 120 + 30), QColor(0, 192, 192));     // the masked word
     EXPECT_EQ(pixelAt(75 + 30, 2775 + 30), QColor(0, 255, 0));       // credit
     EXPECT_EQ(pixelAt(120 + 15, 1500), QColor(0, 0, 0));             // letter frame
     EXPECT_EQ(pixelAt(6000 + 15, 1500), QColor(0, 128, 128));        // gallows frame
@@ -253,8 +273,15 @@ TEST_F(MainWindowViewTest, EachLetterIsAButtonWhosePressProposesIt)
     EXPECT_EQ(view.beeps, beeps + 1); // exactly as a click: the guess beeps
     QAccessibleInterface* z = QAccessible::queryAccessibleInterface(view.board()->letter(25));
     EXPECT_TRUE(z->state().disabled);
-    press(25); // a used letter takes no press
+    // A used letter is no guess: its press says so, silently for the ear of a sighted player.
+    std::vector<QString> spoken;
+    view.board()->tell = [&](QAccessibleEvent& event) {
+        if (event.type() == QAccessible::ObjectShow)
+            spoken.push_back(contentOf(event.accessibleInterface()));
+    };
+    press(25);
     EXPECT_EQ(view.beeps, beeps + 1);
+    EXPECT_EQ(spoken, std::vector<QString>{QStringLiteral("Z : déjà proposée.")});
     press(1);
     EXPECT_EQ(model.gallowsErrors(), 1);
     for (const int k : {14, 17, 21, 0})
@@ -264,27 +291,16 @@ TEST_F(MainWindowViewTest, EachLetterIsAButtonWhosePressProposesIt)
     EXPECT_FALSE(z->state().disabled);
 }
 
-TEST_F(MainWindowViewTest, EachMoveIsSpokenOnceAsANotificationOfTheBoard)
+TEST_F(MainWindowViewTest, EachMoveIsSpokenOnceAsANotificationOfItsOwn)
 {
     QAccessibleInterface* board = QAccessible::queryAccessibleInterface(view.board());
-    QAccessibleInterface* news = view.board()->news();
-    // To assistive technology the news is the board's last child, a notification.
-    ASSERT_GT(board->childCount(), kLetterCount);
-    EXPECT_EQ(board->child(board->childCount() - 1), news);
-    EXPECT_EQ(board->indexOfChild(news), board->childCount() - 1);
-    EXPECT_EQ(news->parent(), board);
-    EXPECT_EQ(news->role(), QAccessible::Notification);
-    EXPECT_EQ(news->object(), nullptr); // no widget: nothing on screen
-
     struct Told {
         QAccessible::Event type;
         QAccessibleInterface* about;
-        QString name;
     };
     std::vector<Told> told;
     view.board()->tell = [&](QAccessibleEvent& event) {
-        QAccessibleInterface* about = event.accessibleInterface();
-        told.push_back({event.type(), about, about->text(QAccessible::Name)});
+        told.push_back({event.type(), event.accessibleInterface()});
     };
     struct Move {
         const char* name;
@@ -292,6 +308,9 @@ TEST_F(MainWindowViewTest, EachMoveIsSpokenOnceAsANotificationOfTheBoard)
         QString spoken; // empty: nothing
         QString state;  // the board's description afterwards
     };
+    const QString lowerCase = QStringLiteral("Tapez une lettre minuscule, de a à z.");
+    const QString capsLock =
+        QStringLiteral("Verrouillage des majuscules activé : tapez les lettres en minuscules.");
     const std::vector<Move> moves{
         {"new game", [&] { startGameOf("ZORVA"); },
          QStringLiteral("Nouveau mot de 5 lettres. Mot : blanc, blanc, blanc, blanc, blanc."),
@@ -309,17 +328,33 @@ TEST_F(MainWindowViewTest, EachMoveIsSpokenOnceAsANotificationOfTheBoard)
          QStringLiteral("O : déjà proposée."), QString()},
         {"used again", [&] { QTest::keyClicks(view.board(), QStringLiteral("o")); },
          QStringLiteral("O : déjà proposée."), QString()},
-        {"a digit", [&] { QTest::keyClicks(view.board(), QStringLiteral("1")); }, QString(),
+        {"a digit", [&] { QTest::keyClicks(view.board(), QStringLiteral("1")); }, lowerCase,
          QString()},
+        {"Shift and a letter",
+         [&] { sendKey(view.board(), Qt::Key_B, Qt::ShiftModifier, QStringLiteral("B")); },
+         lowerCase, QString()},
+        {"Caps Lock turned on", [&] { sendKey(view.board(), Qt::Key_CapsLock, {}, QString()); },
+         capsLock, QString()},
+        {"a capital with Caps Lock on",
+         [&] { sendKey(view.board(), Qt::Key_B, {}, QStringLiteral("B"), 2); }, capsLock,
+         QString()},
+        {"Caps Lock turned off", [&] { sendKey(view.board(), Qt::Key_CapsLock, {}, QString(), 2); },
+         QString(), QString()},
+        {"Shift with Caps Lock on types a guess",
+         [&] { sendKey(view.board(), Qt::Key_B, Qt::ShiftModifier, QStringLiteral("b"), 2); },
+         QStringLiteral("B : non. 2 erreurs sur 10."),
+         QStringLiteral("Mot : blanc, O, blanc, blanc, blanc. 2 erreurs sur 10. Lettres proposées "
+                        ": B, E, O.")},
     };
+    std::vector<std::pair<QAccessibleInterface*, QString>> said;
     for (const Move& move : moves) {
         told.clear();
         move.make();
-        std::vector<Told> shown;
+        std::vector<QAccessibleInterface*> shown;
         int described = 0;
         for (const Told& t : told) {
             if (t.type == QAccessible::ObjectShow)
-                shown.push_back(t);
+                shown.push_back(t.about);
             if (t.type == QAccessible::DescriptionChanged && t.about == board)
                 ++described;
         }
@@ -334,9 +369,36 @@ TEST_F(MainWindowViewTest, EachMoveIsSpokenOnceAsANotificationOfTheBoard)
             continue;
         }
         ASSERT_EQ(shown.size(), 1u) << move.name;
-        EXPECT_EQ(shown[0].about, news) << move.name;
-        EXPECT_EQ(shown[0].name, move.spoken) << move.name;
+        QAccessibleInterface* notification = shown[0];
+        EXPECT_EQ(notification->role(), QAccessible::Notification) << move.name;
+        EXPECT_EQ(notification->object(), nullptr) << move.name; // no widget: nothing on screen
+        EXPECT_EQ(notification->parent(), board) << move.name;
+        EXPECT_EQ(board->child(board->indexOfChild(notification)), notification) << move.name;
+        // No name: a screen reader drops a label that repeats it.
+        EXPECT_TRUE(notification->text(QAccessible::Name).isEmpty()) << move.name;
+        EXPECT_EQ(contentOf(notification), move.spoken) << move.name;
+        for (const auto& [earlier, text] : said)
+            EXPECT_NE(earlier, notification) << move.name;
+        said.emplace_back(notification, move.spoken);
     }
+    // No news overwrites another: each notification still holds its own, in order, as the last
+    // children of the board.
+    const int first = board->childCount() - static_cast<int>(said.size());
+    for (std::size_t i = 0; i < said.size(); ++i) {
+        EXPECT_EQ(board->child(first + static_cast<int>(i)), said[i].first) << i;
+        EXPECT_EQ(contentOf(said[i].first), said[i].second) << i;
+    }
+
+    // The last sixteen stay; an older one is told gone.
+    const int childrenBefore = board->childCount();
+    told.clear();
+    for (int i = 0; i < 16; ++i)
+        QTest::keyClicks(view.board(), QStringLiteral("1"));
+    EXPECT_EQ(board->childCount(), childrenBefore - static_cast<int>(said.size()) + 16);
+    EXPECT_EQ(std::count_if(told.begin(), told.end(),
+                            [](const Told& t) { return t.type == QAccessible::ObjectDestroyed; }),
+              static_cast<long>(said.size()));
+    EXPECT_EQ(contentOf(board->child(board->childCount() - 16)), lowerCase);
 }
 
 TEST_F(MainWindowViewTest, TheBoardTakesTheFocusBackAfterAMenu)
@@ -378,6 +440,29 @@ TEST_F(MainWindowViewTest, TheAltOfAnAccessKeyReleasedLateLeavesNoKeysWithTheMen
     QApplication::sendEvent(view.board(), &release);
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(view.menuBar()->hasFocus());
+}
+
+TEST_F(MainWindowViewTest, ALoneAltLeavesTheKeysToTheGame)
+{
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    startGameOf("ZORVA");
+    // Through the window, as the platform gives keys.
+    QTest::keyPress(view.windowHandle(), Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(view.windowHandle(), Qt::Key_Alt);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(view.board()->hasFocus());
+    QTest::keyClick(view.windowHandle(), Qt::Key_Z, Qt::NoModifier);
+    EXPECT_FALSE(model.isLetterAvailable(25));
+    // The access keys still work: Alt+M during a game is answered.
+    std::vector<QString> spoken;
+    view.board()->tell = [&](QAccessibleEvent& event) {
+        if (event.type() == QAccessible::ObjectShow)
+            spoken.push_back(contentOf(event.accessibleInterface()));
+    };
+    QTest::keyClick(view.windowHandle(), Qt::Key_M, Qt::AltModifier);
+    EXPECT_EQ(spoken, std::vector<QString>{QStringLiteral("Une partie est en cours.")});
+    EXPECT_EQ(model.wordCaption(), "ZORVA");
 }
 
 TEST_F(MainWindowViewTest, TheSecretIsInNoWidgetAndNoAccessibleText)

@@ -58,6 +58,54 @@ TEST_F(WordDialogViewTest, TypedKeysGoThroughTheFilter)
     }
 }
 
+TEST_F(WordDialogViewTest, WhatARefusedKeyErasedIsSaid)
+{
+    const auto key = [](Qt::Key k, const char* text, Qt::KeyboardModifiers held = {},
+                        quint32 locksBefore = 0) {
+        return [=](WordLineEdit* box) {
+            QKeyEvent press(QEvent::KeyPress, k, held, 0, 0, locksBefore, QString::fromUtf8(text));
+            QApplication::sendEvent(box, &press);
+        };
+    };
+    const std::string capsLock =
+        "Verrouillage des majuscules activé : tapez les lettres en minuscules.";
+    struct Case {
+        const char* name;
+        std::function<void(WordLineEdit*)> act; // on a box holding "ab", the caret at its end
+        std::vector<std::string> said;
+    };
+    const std::vector<Case> cases{
+        {"a capital with Shift", key(Qt::Key_C, "C", Qt::ShiftModifier), {"Lettre effacée : B."}},
+        {"a capital with Caps Lock",
+         key(Qt::Key_C, "C", {}, 2),
+         {"Lettre effacée : B. " + capsLock}},
+        {"Backspace", key(Qt::Key_Backspace, "\b"), {"Lettre effacée : B."}},
+        {"a digit at the start",
+         [&](WordLineEdit* box) {
+             box->home(false);
+             key(Qt::Key_1, "1")(box);
+         },
+         {"Tapez une lettre minuscule, de a à z."}},
+        {"Escape on a selection",
+         [&](WordLineEdit* box) {
+             box->selectAll();
+             key(Qt::Key_Escape, "\x1b")(box);
+         },
+         {"Lettres effacées : A, B."}},
+        {"Caps Lock turned on", key(Qt::Key_CapsLock, ""), {capsLock}},
+        {"Caps Lock turned off", key(Qt::Key_CapsLock, "", {}, 2), {}},
+        {"a letter", key(Qt::Key_C, "c"), {}},
+    };
+    for (const Case& c : cases) {
+        WordDialogView view(model, nullptr);
+        std::vector<std::string> said;
+        view.textBox()->say = [&](std::string_view news) { said.emplace_back(news); };
+        type(view, {letter('a'), letter('b')});
+        c.act(view.textBox());
+        EXPECT_EQ(said, c.said) << c.name;
+    }
+}
+
 TEST_F(WordDialogViewTest, KeyChordsInTheTextBox)
 {
     struct Chord {

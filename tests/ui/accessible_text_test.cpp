@@ -118,9 +118,37 @@ TEST(AccessibleText, TheNewsOfEachMove)
          'P',
          "P : déjà proposée."},
         {"nothing", {true, " P _", 2, 2, "APZ"}, Happening::Nothing, 'P', ""},
+        {"no letter",
+         {true, " P _", 2, 2, "APZ"},
+         Happening::NoLetter,
+         'A',
+         "Tapez une lettre minuscule, de a à z."},
+        {"Caps Lock",
+         {false, "", 0, 0, ""},
+         Happening::CapsLock,
+         'A',
+         "Verrouillage des majuscules activé : tapez les lettres en minuscules."},
+        {"a game goes on",
+         {true, " P _", 2, 2, "APZ"},
+         Happening::GameGoesOn,
+         'A',
+         "Une partie est en cours."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(spokenNews(c.facts, c.happening, c.letter), c.news) << c.name;
+}
+
+TEST(AccessibleText, TheWordBoxAndTheListChanges)
+{
+    EXPECT_EQ(spokenErased("b", false), "Lettre effacée : B.");
+    EXPECT_EQ(spokenErased("ab", false), "Lettres effacées : A, B.");
+    EXPECT_EQ(spokenErased("", false), "Tapez une lettre minuscule, de a à z.");
+    EXPECT_EQ(spokenErased("", true),
+              "Verrouillage des majuscules activé : tapez les lettres en minuscules.");
+    EXPECT_EQ(spokenErased("z", true), "Lettre effacée : Z. Verrouillage des majuscules activé : "
+                                       "tapez les lettres en minuscules.");
+    EXPECT_EQ(spokenListChange("LOUP", true), "LOUP ajouté.");
+    EXPECT_EQ(spokenListChange("LOUP", false), "LOUP supprimé.");
 }
 
 TEST(VisibleText, KeepsTheEndsOfLongTextWholeCharacters)

@@ -27,7 +27,7 @@ public:
         if (answer)
             dialog.confirm(*answer); // otherwise closed by the window system
     }
-    WindowGeometry geometry() const override { return {1500, 3000, 7800, 3900}; }
+    WindowGeometry frameInTwips() const override { return {1500, 3000, 7800, 3900}; }
     void eventHandled(std::string_view news) override
     {
         ++events;
@@ -180,8 +180,17 @@ TEST_F(MainWindow, EachMoveIsToldAndTheSecretNever)
         {[&] { model.onKeyTyped(U'a'); }, "A : oui. Mot : blanc, A, blanc, blanc, blanc."},
         {[&] { model.onLetterClicked(25); }, "Z : non. 1 erreur sur 10."},
         {[&] { model.onKeyTyped(U'a'); }, "A : déjà proposée."},
-        {[&] { model.onKeyTyped(U'a'); }, "A : déjà proposée."}, // told again, the same
-        {[&] { model.onKeyTyped(U'1'); }, ""},
+        {[&] { model.onKeyTyped(U'a'); }, "A : déjà proposée."},   // told again, the same
+        {[&] { model.onLetterClicked(0); }, "A : déjà proposée."}, // a press action
+        {[&] { model.onMenu(MenuItem::NewWord); }, "Une partie est en cours."},
+        // Keys that propose nothing say what to do; a capital without Shift means Caps Lock.
+        {[&] { model.onKeyTyped(U'1'); }, "Tapez une lettre minuscule, de a à z."},
+        {[&] { model.onKeyTyped(U'B', {.shift = true}); }, "Tapez une lettre minuscule, de a à z."},
+        {[&] { model.onKeyTyped(U'B'); },
+         "Verrouillage des majuscules activé : tapez les lettres en minuscules."},
+        {[&] { model.onCapsLockOn(); },
+         "Verrouillage des majuscules activé : tapez les lettres en minuscules."},
+        {[&] { model.onKeyTyped(U'b', {.alt = true}); }, ""}, // a chord is no key typed
         {[&] { model.onKeyTyped(U'l'); }, "L : oui. Mot : L, A, blanc, blanc, blanc."},
         {[&] { model.onLetterClicked(15); }, "P : oui. Mot : L, A, P, blanc, blanc."},
         {[&] { model.onKeyTyped(U'i'); }, "I : oui. Mot : L, A, P, I, blanc."},
@@ -236,12 +245,22 @@ TEST_F(MainWindow, WordCommandsRunDuringAGameWithoutTouchingIt)
 {
     model.onActivated();
     model.onMenu(MenuItem::NewWord);
+    // Each change of the list is told once the dialog has closed; a refusal is told by its box.
+    shell.told.clear();
+    shell.answer = "loup";
+    model.onMenu(MenuItem::AddWord);
     shell.answer = "loup";
     model.onMenu(MenuItem::AddWord);
     shell.answer = "lapin";
     model.onMenu(MenuItem::DeleteWord);
+    shell.answer = "";
+    model.onMenu(MenuItem::DeleteWord);
+    EXPECT_EQ(shell.told, (std::vector<std::string>{"LOUP ajouté.", "LAPIN supprimé."}));
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].title, "HO, HO !");
     EXPECT_EQ(testing::readFile(m_dir / "dico.txt"), crlf({" 10,,LOUP,,,,,,,,,"}));
-    EXPECT_EQ(shell.dialogs, (std::vector<std::string>{"Ajout", "Suppression"}));
+    EXPECT_EQ(shell.dialogs,
+              (std::vector<std::string>{"Ajout", "Ajout", "Suppression", "Suppression"}));
     // 20 twips under the main window's bottom-left corner.
     EXPECT_DOUBLE_EQ(shell.placements[0].left, 1500);
     EXPECT_DOUBLE_EQ(shell.placements[0].top, 3000 + 3900 + 20);

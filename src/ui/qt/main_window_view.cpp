@@ -2,6 +2,7 @@
 
 #include "ui/accessible_text.h"
 #include "ui/qt/fitted_text.h"
+#include "ui/qt/key_state.h"
 #include "ui/qt/units.h"
 #include "ui/qt/word_dialog_view.h"
 
@@ -9,13 +10,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QShortcutEvent>
+#include <QTimer>
 
 namespace zorva::qt {
 namespace {
@@ -35,6 +40,9 @@ int boxLineWidth(const QWidget& box)
     return std::max(300, std::min(screenWidth / 2, 500) - 100);
 }
 
+// How long a box waits for the keys held when it was asked for to be released.
+constexpr int kKeysUpWithin = 500; // milliseconds
+
 // "Mot : " and the longest word the dialog lets in: a line no longer is never elided.
 constexpr qsizetype kWholeBoxLineCharacters =
     6 + static_cast<qsizetype>(WordDialogModel::kMaxLength);
@@ -42,53 +50,8 @@ constexpr qsizetype kWholeBoxLineCharacters =
 // The mask of the longest word the word-entry dialog lets in: up to it, the mask shows whole.
 constexpr qsizetype kWholeMaskCharacters = 2 * static_cast<qsizetype>(WordDialogModel::kMaxLength);
 
-KeyModifiers heldWith(const QKeyEvent& event)
-{
-    const Qt::KeyboardModifiers held = event.modifiers();
-    return {held.testFlag(Qt::AltModifier), held.testFlag(Qt::ControlModifier),
-            held.testFlag(Qt::MetaModifier)};
-}
-
-// The news of the last move, for a screen reader to speak at once: Orca 43 speaks a notification
-// as it shows. It has no widget: nothing of it is on screen.
-class NewsAccessible : public QAccessibleInterface {
-public:
-    explicit NewsAccessible(Board* board) : m_board(board) {}
-
-    bool isValid() const override { return true; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_board->window()->windowHandle(); }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override
-    {
-        return QAccessible::queryAccessibleInterface(m_board);
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text kind) const override
-    {
-        return kind == QAccessible::Name ? m_text : QString();
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override { return {}; }
-    QAccessible::Role role() const override { return QAccessible::Notification; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        state.invisible = m_text.isEmpty();
-        return state;
-    }
-
-    void say(const QString& text) { m_text = text; }
-
-private:
-    Board* m_board;
-    QString m_text;
-};
-
 // The board to assistive technology: the game's name, the state as its description, and after
-// its own children the news, a notification that is never on screen.
+// its own children the notifications of its news.
 class BoardAccessible : public QAccessibleWidget {
 public:
     explicit BoardAccessible(Board* board) : QAccessibleWidget(board, QAccessible::Client) {}
@@ -103,22 +66,40 @@ public:
             return board()->description();
         return QAccessibleWidget::text(kind);
     }
-    int childCount() const override { return QAccessibleWidget::childCount() + 1; }
+    int childCount() const override
+    {
+        return QAccessibleWidget::childCount() + board()->announcer().count();
+    }
     QAccessibleInterface* child(int index) const override
     {
-        if (index == QAccessibleWidget::childCount())
-            return board()->news();
-        return QAccessibleWidget::child(index);
+        const int own = QAccessibleWidget::childCount();
+        return index < own ? QAccessibleWidget::child(index) : board()->announcer().at(index - own);
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        if (child == board()->news())
-            return QAccessibleWidget::childCount();
-        return QAccessibleWidget::indexOfChild(child);
+        const int kept = board()->announcer().indexOf(child);
+        return kept >= 0 ? QAccessibleWidget::childCount() + kept
+                         : QAccessibleWidget::indexOfChild(child);
     }
 
 private:
     const Board* board() const { return static_cast<const Board*>(widget()); }
+};
+
+// A lone Alt leaves the keys to the game. Qt would hand them to the menu bar, showing nothing
+// and telling a screen reader nothing; with a screen reader listening, Qt 6.4 also leaves that
+// mode again at once in some runs. The access keys (Alt+M, Alt+D...) work as ever.
+class LoneAltKeepsKeysStyle : public QProxyStyle {
+public:
+    explicit LoneAltKeepsKeysStyle(QObject* parent) { setParent(parent); }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
 };
 
 // A letter to assistive technology: a push button whose press action is a click. It takes no
@@ -198,7 +179,8 @@ void PressKeepingLabel::mouseReleaseEvent(QMouseEvent* event)
         onClick();
 }
 
-Board::Board(MainWindowModel*& model, QWidget* parent) : QWidget(parent), m_model(model)
+Board::Board(MainWindowModel*& model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_announcer(this)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(accessibleFor);
@@ -243,22 +225,8 @@ Board::Board(MainWindowModel*& model, QWidget* parent) : QWidget(parent), m_mode
     m_gallows->setGeometry(pixels(layout::kGallowsFrame));
     m_gallows->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_gallows->setAccessibleName(text(spokenGallows(0)));
-    // The word of the game in progress (Label2) is in no widget: it stays in the model.
+    // The word of the game in progress is in no widget: it stays in the model.
     m_description = text(spokenState({}));
-}
-
-Board::~Board()
-{
-    if (m_newsId)
-        QAccessible::deleteAccessibleInterface(m_newsId);
-}
-
-QAccessibleInterface* Board::news() const
-{
-    if (!m_newsId)
-        m_newsId = QAccessible::registerAccessibleInterface(new NewsAccessible(
-            const_cast<Board*>(this))); // Qt owns it from here, and the board ends it
-    return QAccessible::accessibleInterface(m_newsId);
 }
 
 void Board::refresh()
@@ -311,13 +279,8 @@ void Board::sayNow(const QString& message)
     tell(announcement);
 #else
     // Qt 6.4 has no announcement event, and the name or description changes it sends carry no
-    // text (Orca 43 cannot speak them): the news is a notification that shows, again each time.
-    QAccessibleInterface* notification = news();
-    static_cast<NewsAccessible*>(notification)->say(message);
-    QAccessibleEvent renamed(notification, QAccessible::NameChanged);
-    tell(renamed);
-    QAccessibleEvent shown(notification, QAccessible::ObjectShow);
-    tell(shown);
+    // text (Orca 43 cannot speak them): the news is a notification that shows.
+    m_announcer.say(message, tell);
 #endif
 }
 
@@ -377,6 +340,8 @@ void Board::mousePressEvent(QMouseEvent* event)
 
 void Board::keyPressEvent(QKeyEvent* event)
 {
+    if (turnsCapsLockOn(*event) && m_model)
+        m_model->onCapsLockOn();
     const QString typed = event->text();
     // Qt gives Alt+B the text "b": the modifiers go with it, and the model tells chords apart.
     if (typed.isEmpty() || !m_model) {
@@ -407,6 +372,8 @@ MainWindowView::MainWindowView(QWidget* parent)
     m_delete = dico->addAction(QStringLiteral("&Supprimer"));
     m_delete->setShortcut(QKeySequence(Qt::Key_F3));
     m_quit = menuBar()->addAction(QStringLiteral("&Quitter"));
+    // Made after the menu bar, so that it goes after it.
+    menuBar()->setStyle(new LoneAltKeepsKeysStyle(this));
 
     const auto route = [this](MenuItem item) {
         return [this, item] {
@@ -467,6 +434,7 @@ void MainWindowView::beep()
 
 void MainWindowView::showMessage(std::string_view title, std::string_view message, MessageIcon icon)
 {
+    waitForKeysUp();
     QMessageBox box(icon == MessageIcon::Critical ? QMessageBox::Critical
                                                   : QMessageBox::Information,
                     text(title), QString(), QMessageBox::Ok, this);
@@ -490,7 +458,9 @@ void MainWindowView::showMessage(std::string_view title, std::string_view messag
 
 void MainWindowView::runWordDialog(WordDialogModel& dialog)
 {
+    waitForKeysUp();
     WordDialogView view(dialog, this);
+    view.textBox()->say = [this](std::string_view news) { m_board->eventHandled(news); };
     view.exec();
     takeFocusBack();
 }
@@ -517,8 +487,31 @@ void MainWindowView::eventHandled(std::string_view news)
     m_board->eventHandled(news);
 }
 
+void MainWindowView::waitForKeysUp()
+{
+    if (m_keysDown.empty())
+        return;
+    QEventLoop untilUp;
+    m_untilKeysUp = &untilUp;
+    // A release can go to another program's window: the wait is bounded.
+    QTimer::singleShot(kKeysUpWithin, &untilUp, &QEventLoop::quit);
+    untilUp.exec();
+    m_untilKeysUp = nullptr;
+    m_keysDown.clear();
+}
+
 bool MainWindowView::eventFilter(QObject* watched, QEvent* event)
 {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat() && key->nativeScanCode() != 0) {
+            if (type == QEvent::KeyPress)
+                m_keysDown.insert(key->nativeScanCode());
+            else
+                m_keysDown.erase(key->nativeScanCode());
+        }
+    }
     // The Alt of an access key, released after its command: the menu bar takes it for Alt
     // pressed alone and keeps the keys, unless the board takes the focus back after it. With a
     // screen reader listening, Qt hands it the keys first and the release comes late.
@@ -527,10 +520,31 @@ bool MainWindowView::eventFilter(QObject* watched, QEvent* event)
         m_altReleasePending = false;
         QMetaObject::invokeMethod(this, &MainWindowView::takeFocusBack, Qt::QueuedConnection);
     }
+    if (m_untilKeysUp) {
+        if (m_keysDown.empty())
+            m_untilKeysUp->quit();
+        // The window takes no input while a box waits to show.
+        if (type == QEvent::ShortcutOverride || type == QEvent::Shortcut ||
+            type == QEvent::KeyPress || type == QEvent::KeyRelease ||
+            type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+            type == QEvent::MouseButtonDblClick || type == QEvent::Wheel) {
+            event->accept();
+            return true;
+        }
+    }
+    // The access key of "Mot" during a game: the item is greyed and does nothing, and the
+    // player who cannot see it is told why.
+    if (watched == menuBar() && type == QEvent::Shortcut && !m_newWord->isEnabled() && m_model &&
+        static_cast<QShortcutEvent*>(event)->key() == QKeySequence::mnemonic(m_newWord->text())) {
+        // Its Alt, released afterwards, would give the menu bar the keys, as after a command.
+        m_altReleasePending = QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier);
+        m_model->onMenu(MenuItem::NewWord);
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
-WindowGeometry MainWindowView::geometry() const
+WindowGeometry MainWindowView::frameInTwips() const
 {
     const QRect frame = frameGeometry();
     return {twips(frame.left()), twips(frame.top()), twips(frame.width()), twips(frame.height())};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/main_window.h"
+#include "ui/qt/announcer.h"
 
 #include <QAccessible>
 #include <QFont>
@@ -10,8 +11,10 @@
 #include <QMainWindow>
 #include <array>
 #include <memory>
+#include <set>
 
 class QAction;
+class QEventLoop;
 
 namespace zorva::qt {
 
@@ -43,7 +46,6 @@ private:
 class Board : public QWidget {
 public:
     Board(MainWindowModel*& model, QWidget* parent);
-    ~Board() override;
 
     PressKeepingLabel* letter(int k) const { return m_letters.at(static_cast<std::size_t>(k)); }
     QLabel* mask() const { return m_mask; }
@@ -54,9 +56,9 @@ public:
     void eventHandled(std::string_view news);
     /// What a screen reader reads of the board on focus and where-am-I: its state.
     const QString& description() const noexcept { return m_description; }
-    /// The notification through which the news of each move is spoken: a child of the board
-    /// to assistive technology, and no widget.
-    QAccessibleInterface* news() const;
+    /// The notifications through which the news of each move is spoken: children of the board
+    /// to assistive technology, and no widgets.
+    const Announcer& announcer() const { return m_announcer; }
     /// Hands an event to assistive technology: Qt's, unless replaced (a test listens here).
     std::function<void(QAccessibleEvent&)> tell = [](QAccessibleEvent& event) {
         QAccessible::updateAccessibility(&event);
@@ -75,7 +77,7 @@ private:
 
     MainWindowModel*& m_model;
     QString m_description;
-    mutable QAccessible::Id m_newsId = 0;
+    Announcer m_announcer;
     QFont m_maskFont;
     QLabel* m_mask;
     QWidget* m_gallows; // no pixels of its own: it names the drawing for screen readers
@@ -106,7 +108,7 @@ public:
     void beep() override;
     void showMessage(std::string_view title, std::string_view text, MessageIcon icon) override;
     void runWordDialog(WordDialogModel& dialog) override;
-    WindowGeometry geometry() const override;
+    WindowGeometry frameInTwips() const override;
     void eventHandled(std::string_view news) override;
     void quit() override;
 
@@ -119,6 +121,10 @@ private:
     /// The board takes the keyboard focus back, and tells assistive technology so when it never
     /// lost it (a menu's access key leaves the screen reader on the menu item).
     void takeFocusBack();
+    /// A box or dialog asked for while a key is down shows once it is up: a screen reader that
+    /// gets the key's release after the box took the focus takes the box for a window it has
+    /// read already, and never reads it.
+    void waitForKeysUp();
 
     MainWindowModel* m_model = nullptr;
     Board* m_board;
@@ -128,6 +134,8 @@ private:
     QAction* m_quit;
     int m_refreshes = 0;
     bool m_altReleasePending = false; // a menu's access key ran its command, Alt still down
+    std::set<quint32> m_keysDown;     // by scan code
+    QEventLoop* m_untilKeysUp = nullptr;
 };
 
 } // namespace zorva::qt

@@ -2,6 +2,7 @@
 
 #include "ui/accessible_text.h"
 #include "ui/layout.h"
+#include "ui/qt/key_state.h"
 #include "ui/qt/units.h"
 
 #include <QApplication>
@@ -19,6 +20,8 @@ WordLineEdit::WordLineEdit(QWidget* parent) : QLineEdit(parent)
 
 void WordLineEdit::keyPressEvent(QKeyEvent* event)
 {
+    if (turnsCapsLockOn(*event))
+        tell(spokenKeyHint(true));
     const QString typed = event->text();
     // Keys that type nothing (arrows, Delete, Home, End...) keep their usual effect.
     if (typed.isEmpty() || event->key() == Qt::Key_Delete) {
@@ -26,9 +29,7 @@ void WordLineEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    const KeyModifiers held{modifiers.testFlag(Qt::AltModifier),
-                            modifiers.testFlag(Qt::ControlModifier),
-                            modifiers.testFlag(Qt::MetaModifier)};
+    const KeyModifiers held = heldWith(*event);
     if (WordDialogModel::filter(typed.front().unicode(), held) == FilterAction::NotTyped) {
         // A chord types nothing: the box keeps its own shortcuts (select all, undo, paste...),
         // but never gets the chord's text.
@@ -47,15 +48,28 @@ void WordLineEdit::keyPressEvent(QKeyEvent* event)
             if (onConfirm)
                 onConfirm();
             return;
-        case FilterAction::BeepAndErase:
+        case FilterAction::BeepAndErase: {
             beep();
+            const int cursor = cursorPosition();
+            QString erased = selectedText();
+            if (erased.isEmpty() && cursor > 0)
+                erased = text().mid(cursor - 1, 1);
             backspace();
+            // A capital typed without Shift: Caps Lock is on.
+            tell(spokenErased(erased.toStdString(), c >= U'A' && c <= U'Z' && !held.shift));
             break;
+        }
         case FilterAction::Pass:
             insert(QString(QChar(c)));
             break;
         }
     }
+}
+
+void WordLineEdit::tell(const std::string& news)
+{
+    if (say)
+        say(news);
 }
 
 void WordLineEdit::cleanEditedText(const QString& edited)

@@ -20,12 +20,17 @@ public:
     std::function<void()> onConfirm;
     /// Sounds the beep of a refused character: the system's, unless replaced.
     std::function<void()> beep = [] { QApplication::beep(); };
+    /// Tells a player who cannot see the box what a refused key or Caps Lock did (the main
+    /// window says it: a screen reader reads a notification of a dialog with the dialog's whole
+    /// text before it).
+    std::function<void(std::string_view)> say;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void cleanEditedText(const QString& edited);
+    void tell(const std::string& news);
 };
 
 class WordDialogView final : public QDialog {

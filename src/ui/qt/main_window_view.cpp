@@ -489,7 +489,8 @@ void MainWindowView::eventHandled(std::string_view news)
 
 void MainWindowView::waitForKeysUp()
 {
-    if (m_keysDown.empty())
+    // Only a screen reader needs the wait: without one, the box shows at once, as it always has.
+    if (m_keysDown.empty() || !QAccessible::isActive())
         return;
     QEventLoop untilUp;
     m_untilKeysUp = &untilUp;

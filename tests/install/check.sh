@@ -60,10 +60,10 @@ if [[ -d "$source/.git" || -f "$source/.git" ]]; then
 else
   fail "$source is not a git checkout: nothing tells its sources from what builds left there"
 fi
-first="$work/first/zorva"
-mkdir -p "$first"
+tree="$work/first/zorva"
+mkdir -p "$tree"
 (cd "$source" && while IFS= read -r file; do [[ -e "$file" ]] && printf '%s\n' "$file"; done \
-  <<< "$files" | tar -cf - --no-recursion -T -) | tar -C "$first" -xf -
+  <<< "$files" | tar -cf - --no-recursion -T -) | tar -C "$tree" -xf -
 package_build() { # folder [dpkg-buildpackage options...]: builds there, its log kept on failure
   local folder=$1
   shift
@@ -73,8 +73,8 @@ package_build() { # folder [dpkg-buildpackage options...]: builds there, its log
     fail "dpkg-buildpackage $* in $folder"
   fi
 }
-package_build "$first"
-version=$(cd "$first" && dpkg-parsechangelog -S Version)
+package_build "$tree"
+version=$(cd "$tree" && dpkg-parsechangelog -S Version)
 [[ -f "$work/first/zorva_$version.dsc" ]] || fail "no source package zorva_$version.dsc"
 deb="$work/first/zorva_${version}_$(dpkg --print-architecture).deb"
 [[ -f "$deb" ]] || fail "no binary package $(basename "$deb")"
@@ -150,8 +150,8 @@ done
 [[ $(wc -l <<< "$report") -eq 7 ]] || fail "hardening-check reports other protections than seven"
 flags=(-D_FORTIFY_SOURCE= -fstack-protector-strong -fstack-clash-protection)
 [[ "$(dpkg --print-architecture)" == @(amd64|i386) ]] && flags+=(-fcf-protection)
-compiles=$(grep '"command":' "$first"/obj-*/compile_commands.json)
-[[ -n "$compiles" ]] || fail "no compile command in $first/obj-*"
+compiles=$(grep '"command":' "$tree"/obj-*/compile_commands.json)
+[[ -n "$compiles" ]] || fail "no compile command in $tree/obj-*"
 for flag in "${flags[@]}"; do
   without=$(grep -c -v -e " $flag" <<< "$compiles" || true)
   [[ $without -eq 0 ]] || fail "$without compile commands without $flag"
@@ -286,6 +286,12 @@ for plugin in $plugins; do
 done
 echo "the Qt plugins the game loads come with its Depends: ok ($(xargs -n 1 basename <<< "$plugins" |
   xargs))"
+
+# The autopkgtest's tests (debian/tests), on the installed package as autopkgtest runs them.
+for test in $(sed -n 's/^Tests: //p' "$tree/debian/tests/control" | tr ',' ' '); do
+  (cd "$tree" && "debian/tests/$test") 2>&1 | sed 's/^/  /' || fail "autopkgtest $test"
+done
+echo "autopkgtest's tests on the installed package: ok"
 
 dpkg -i "$deb" > /dev/null
 grep -q ",${word^^}," "$first" || fail "$word lost by a reinstall"

@@ -65,13 +65,14 @@ mkdir -p "$tree"
 (cd "$source" && while IFS= read -r file; do [[ -e "$file" ]] && printf '%s\n' "$file"; done \
   <<< "$files" | tar -cf - --no-recursion -T -) | tar -C "$tree" -xf -
 package_build() { # folder [dpkg-buildpackage options...]: builds there, its log kept on failure
-  local folder=$1
+  local folder=$1 start=$SECONDS
   shift
   if ! (cd "$folder" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc \
     "$@") > "$folder.log" 2>&1; then
     tail -n 40 "$folder.log"
     fail "dpkg-buildpackage $* in $folder"
   fi
+  echo "dpkg-buildpackage $* in $folder: $((SECONDS - start)) s"
 }
 package_build "$tree"
 version=$(cd "$tree" && dpkg-parsechangelog -S Version)
@@ -162,7 +163,8 @@ echo "hardening: ok (${flags[*]} in all $(wc -l <<< "$compiles") compiles)"
 # and built again, minutes later, with another umask, time zone and locale, gives the same bytes.
 # The time stamps come from the changelog (SOURCE_DATE_EPOCH), and no build path is in any file.
 second="$work/second-build-elsewhere/zorva-$version"
-dpkg-source -x "$work/first/zorva_$version.dsc" "$second" > /dev/null
+mkdir "$(dirname "$second")"
+dpkg-source --no-check -x "$work/first/zorva_$version.dsc" "$second" > /dev/null
 (umask 0002 && TZ=Etc/GMT-14 LC_ALL=C package_build "$second" -b)
 debs=$(cd "$work/first" && ls -- *.deb)
 [[ "$debs" == "$(cd "$(dirname "$second")" && ls -- *.deb)" ]] ||

@@ -56,14 +56,18 @@ man -l "$prefix/share/man/man6/zorva.6" > /dev/null 2>&1 || fail "manual page do
 # files it does not ignore), so that no build folder goes into the source package. nocheck: the
 # tests have run already, and the package is the same without them (debian/rules).
 if [[ -d "$source/.git" || -f "$source/.git" ]]; then
-  files=$(cd "$source" && git ls-files --cached --others --exclude-standard --deduplicate)
+  # Whoever owns the checkout: git would refuse another owner's folder.
+  files=$(cd "$source" && git -c safe.directory="$source" ls-files --cached --others \
+    --exclude-standard --deduplicate)
 else
   fail "$source is not a git checkout: nothing tells its sources from what builds left there"
 fi
 tree="$work/first/zorva"
 mkdir -p "$tree"
-(cd "$source" && while IFS= read -r file; do [[ -e "$file" ]] && printf '%s\n' "$file"; done \
-  <<< "$files" | tar -cf - --no-recursion -T -) | tar -C "$tree" -xf -
+# A file that git tracks and that was deleted meanwhile is left out.
+(cd "$source" && while IFS= read -r file; do
+  if [[ -e "$file" || -L "$file" ]]; then printf '%s\n' "$file"; fi
+done <<< "$files" | tar -cf - --no-recursion -T -) | tar -C "$tree" -xf -
 package_build() { # folder [dpkg-buildpackage options...]: builds there, its log kept on failure
   local folder=$1 start=$SECONDS
   shift

@@ -3,9 +3,10 @@
 # builds the Debian source and binary packages with dpkg-buildpackage from a copy of the sources,
 # and checks the package's contents, lintian's verdict on the whole upload, the program's
 # hardening, and that a second build from the source package, in another folder and later, gives
-# the same bytes. As root on CI (CI=true) it also installs the package, and two players who are not
-# root play it: a word one adds survives a reinstall and the other does not see it. Everything it
-# makes (users, homes, the installed package) goes at the end.
+# the same bytes. As root on CI (CI=true) it also installs the package, runs the autopkgtest's
+# tests on it, and two players who are not root play it: a word one adds survives a reinstall and
+# the other does not see it. Everything it makes (users, homes, the installed package) goes at the
+# end.
 # Usage: check.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(readlink -f "$1")

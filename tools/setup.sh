@@ -8,7 +8,8 @@ zorva_packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libabsl-dev
   xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
-  desktop-file-utils appstream dpkg-dev file groff-base lintian devscripts
+  desktop-file-utils appstream dpkg-dev debhelper git file groff-base lintian devscripts
+  dbus-daemon
   at-spi2-core dbus-x11 python3-pyatspi acl
 )
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs zorva into a temporary prefix and checks what lands there, and the validators. Then it
-# builds the Debian package as it is released (the deb preset: dpkg-buildflags, in a temporary
-# folder) and checks its contents, lintian's verdict and the program's hardening. As root on CI
-# (CI=true) it also installs the package, and two players who are not root play it: a word one
-# adds survives a reinstall and the other does not see it. Everything it makes (users, homes, the
-# installed package) goes at the end.
+# builds the Debian source and binary packages with dpkg-buildpackage from a copy of the sources,
+# and checks the package's contents, lintian's verdict on the whole upload, the program's
+# hardening, and that a second build from the source package, in another folder and later, gives
+# the same bytes. As root on CI (CI=true) it also installs the package, runs the autopkgtest's
+# tests on it, and two players who are not root play it: a word one adds survives a reinstall and
+# the other does not see it. Everything it makes (users, homes, the installed package) goes at the
+# end.
 # Usage: check.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(readlink -f "$1")
@@ -19,14 +21,12 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 expected="bin/zorva
 lib/zorva/zorva
 share/applications/org.zorva.Zorva.desktop
-share/doc/zorva/changelog.gz
-share/doc/zorva/copyright
 share/icons/hicolor/128x128/apps/zorva.png
 share/icons/hicolor/256x256/apps/zorva.png
 share/icons/hicolor/32x32/apps/zorva.png
 share/icons/hicolor/64x64/apps/zorva.png
 share/icons/hicolor/scalable/apps/zorva.svg
-share/man/man6/zorva.6.gz
+share/man/man6/zorva.6
 share/metainfo/org.zorva.Zorva.metainfo.xml
 share/zorva/dico.txt"
 actual=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
@@ -51,20 +51,47 @@ desktop-file-validate "$prefix/share/applications/org.zorva.Zorva.desktop"
 echo "desktop-file-validate: clean"
 appstreamcli validate --no-net --explain "$prefix/share/metainfo/org.zorva.Zorva.metainfo.xml"
 echo "appstreamcli validate --no-net: clean"
-man -l "$prefix/share/man/man6/zorva.6.gz" > /dev/null 2>&1 || fail "manual page does not format"
+man -l "$prefix/share/man/man6/zorva.6" > /dev/null 2>&1 || fail "manual page does not format"
 
-# The package's program, built as the release is: the deb preset, in a folder of its own.
-deb_build="$work/deb"
-if ! (cd "$source" && cmake --preset deb -B "$deb_build" &&
-  cmake --build "$deb_build" -j "$(nproc)") > "$work/deb-build.log" 2>&1; then
-  tail -n 40 "$work/deb-build.log"
-  fail "the deb preset does not build"
+# The packages, built as Debian builds them, from a copy of the sources (what git tracks, and new
+# files it does not ignore), so that no build folder goes into the source package. nocheck: the
+# tests have run already, and the package is the same without them (debian/rules).
+if [[ -d "$source/.git" || -f "$source/.git" ]]; then
+  # Whoever owns the checkout: git would refuse another owner's folder.
+  files=$(cd "$source" && git -c safe.directory="$source" ls-files --cached --others \
+    --exclude-standard --deduplicate)
+else
+  fail "$source is not a git checkout: nothing tells its sources from what builds left there"
 fi
-(cd "$work" && cpack -G DEB --config "$deb_build/CPackConfig.cmake" -B "$work/package" > /dev/null)
-deb=$(ls "$work"/package/zorva_*.deb)
+tree="$work/first/zorva"
+mkdir -p "$tree"
+# A file that git tracks and that was deleted meanwhile is left out.
+(cd "$source" && while IFS= read -r file; do
+  if [[ -e "$file" || -L "$file" ]]; then printf '%s\n' "$file"; fi
+done <<< "$files" | tar -cf - --no-recursion -T -) | tar -C "$tree" -xf -
+package_build() { # folder [dpkg-buildpackage options...]: builds there, its log kept on failure
+  local folder=$1 start=$SECONDS
+  shift
+  if ! (cd "$folder" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc \
+    "$@") > "$folder.log" 2>&1; then
+    tail -n 40 "$folder.log"
+    fail "dpkg-buildpackage $* in $folder"
+  fi
+  echo "dpkg-buildpackage $* in $folder: $((SECONDS - start)) s"
+}
+package_build "$tree"
+version=$(cd "$tree" && dpkg-parsechangelog -S Version)
+[[ -f "$work/first/zorva_$version.dsc" ]] || fail "no source package zorva_$version.dsc"
+deb="$work/first/zorva_${version}_$(dpkg --print-architecture).deb"
+[[ -f "$deb" ]] || fail "no binary package $(basename "$deb")"
 # Debian's layout: the game starts as /usr/games/zorva, and nothing goes in /usr/bin.
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort)
-package_expected=$(sed -e 's|^bin/zorva$|games/zorva|' -e 's|^|usr/|' <<< "$expected
+# Besides what cmake --install puts there: the manual page compressed, Debian's papers and
+# lintian's overrides.
+package_expected=$(sed -e 's|^bin/zorva$|games/zorva|' -e 's|^share/man/.*|&.gz|' -e 's|^|usr/|' \
+  <<< "$expected
+share/doc/zorva/changelog.gz
+share/doc/zorva/copyright
 share/lintian/overrides/zorva" | LC_ALL=C sort)
 [[ "$listing" == "$package_expected" ]] || fail "package files: $listing"
 link=$(dpkg-deb -c "$deb" | awk '$6 == "./usr/games/zorva" {print $1, $7, $8}')
@@ -95,17 +122,22 @@ appstream=$(sed -n '/<description>/,/<\/description>/p' \
   "$prefix/share/metainfo/org.zorva.Zorva.metainfo.xml" | sed 's/<[^>]*>//g' | words)
 [[ -n "$description" && "$description" == "$appstream" ]] ||
   fail "the package's description is not the AppStream text: $(dpkg-deb -f "$deb" Description)"
-# The changelog's last entry is this version.
-version=$(dpkg-deb -f "$deb" Version)
+# The changelog's last entry is the version that CMakeLists.txt gives the program.
+release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' \
+  "$prefix/share/metainfo/org.zorva.Zorva.metainfo.xml")
+[[ "$(dpkg-deb -f "$deb" Version)" == "$release" ]] ||
+  fail "the package's version $(dpkg-deb -f "$deb" Version) is not the program's, $release"
 top=$(zcat "$unpacked/usr/share/doc/zorva/changelog.gz" | head -n 1)
 [[ "$top" == "zorva ($version) "* ]] || fail "changelog's last entry is not $version: $top"
 echo "package $(basename "$deb"): files, Depends ($depends), description and changelog ok"
 
-# Lintian, the judge of Debian packages, from pedantic up: any tag that its overrides (shipped in
-# the package, each with its reason) do not cover fails the check.
+# Lintian, the judge of Debian packages, from pedantic up, on the whole upload (the source package
+# and the binary ones): any tag that the overrides (debian/*lintian-overrides, each with its
+# reason) do not cover fails the check.
+changes="$work/first/zorva_${version}_$(dpkg --print-architecture).changes"
 TMPDIR="$work" lintian --no-cfg --display-info --pedantic --display-experimental \
-  --fail-on error,warning,info,pedantic "$deb" || fail "lintian"
-echo "lintian: clean"
+  --fail-on error,warning,info,pedantic "$changes" || fail "lintian"
+echo "lintian on $(basename "$changes"): clean"
 
 # Hardening. hardening-check reads four protections off the program itself. It cannot see the
 # other three on this program: every call _FORTIFY_SOURCE could guard has sizes known at compile
@@ -124,13 +156,34 @@ done
 [[ $(wc -l <<< "$report") -eq 7 ]] || fail "hardening-check reports other protections than seven"
 flags=(-D_FORTIFY_SOURCE= -fstack-protector-strong -fstack-clash-protection)
 [[ "$(dpkg --print-architecture)" == @(amd64|i386) ]] && flags+=(-fcf-protection)
-compiles=$(grep '"command":' "$deb_build/compile_commands.json")
-[[ -n "$compiles" ]] || fail "no compile command in $deb_build"
+compiles=$(grep '"command":' "$tree"/obj-*/compile_commands.json)
+[[ -n "$compiles" ]] || fail "no compile command in $tree/obj-*"
 for flag in "${flags[@]}"; do
   without=$(grep -c -v -e " $flag" <<< "$compiles" || true)
   [[ $without -eq 0 ]] || fail "$without compile commands without $flag"
 done
 echo "hardening: ok (${flags[*]} in all $(wc -l <<< "$compiles") compiles)"
+
+# Reproducible: the source package unpacked in another folder (another path, of another length)
+# and built again, minutes later, with another umask, time zone and locale, gives the same bytes.
+# The time stamps come from the changelog (SOURCE_DATE_EPOCH), and no build path is in any file.
+second="$work/second-build-elsewhere/zorva-$version"
+mkdir "$(dirname "$second")"
+dpkg-source --no-check -x "$work/first/zorva_$version.dsc" "$second" > /dev/null
+(umask 0002 && TZ=Etc/GMT-14 LC_ALL=C package_build "$second" -b)
+debs=$(cd "$work/first" && ls -- *.deb)
+[[ "$debs" == "$(cd "$(dirname "$second")" && ls -- *.deb)" ]] ||
+  fail "the two builds made other packages: $(ls "$(dirname "$second")")"
+for package in $debs; do
+  cmp "$work/first/$package" "$(dirname "$second")/$package" ||
+    fail "$package differs between the two builds"
+  mkdir "$work/contents-$package"
+  dpkg-deb -x "$work/first/$package" "$work/contents-$package"
+done
+paths=$(find "$work"/contents-* -type f -exec strings -a {} + |
+  grep -F -e "$work" -e "$source" -e "$build" || true)
+[[ -z "$paths" ]] || fail "build paths in the packages: $paths"
+echo "reproducible: two builds, $(xargs <<< "$debs") the same bytes, no build path in them"
 
 # On CI, as root: the real package, played by two players who are not root.
 if [[ $(id -u) -ne 0 || "${CI:-}" != "true" ]]; then
@@ -240,6 +293,12 @@ for plugin in $plugins; do
 done
 echo "the Qt plugins the game loads come with its Depends: ok ($(xargs -n 1 basename <<< "$plugins" |
   xargs))"
+
+# The autopkgtest's tests (debian/tests), on the installed package as autopkgtest runs them.
+for test in $(sed -n 's/^Tests: //p' "$tree/debian/tests/control" | tr ',' ' '); do
+  (cd "$tree" && "debian/tests/$test") 2>&1 | sed 's/^/  /' || fail "autopkgtest $test"
+done
+echo "autopkgtest's tests on the installed package: ok"
 
 dpkg -i "$deb" > /dev/null
 grep -q ",${word^^}," "$first" || fail "$word lost by a reinstall"

@@ -6,9 +6,9 @@
 #include "cli/terminal_display.h"
 #include "cli/word_import.h"
 #include "game/new_game.h"
+#include "list_model.h"
 #include "support.h"
 #include "wordlist/add_word.h"
-#include "wordlist/add_words.h"
 #include "wordlist/delete_word.h"
 
 #include <sstream>
@@ -280,11 +280,10 @@ TEST_F(CommandLine, ARepeatedWordNamesTheLineWhereItFirstStood)
                           "zorva: ligne 32 : lynx ignoré (déjà à la ligne 30)\n");
 }
 
-TEST_F(CommandLine, RepeatsOnEitherSideOfAPieceReadAreToldAsWritten)
+TEST_F(CommandLine, ManyRepeatsAmongManyLinesAreEachToldAsWritten)
 {
-    // Lines of six bytes: the first 64 KiB read end after line 10922, and more than 64 KiB
-    // follow. PUMAS comes again on the thirty lines around that place, each told with its own
-    // text and number.
+    // PUMAS comes again on thirty lines among thirty thousand, each told with its own text and
+    // number.
     std::string words;
     std::string told;
     for (int line = 1; line <= 30000; ++line) {
@@ -368,10 +367,9 @@ TEST_F(CommandLine, FifteenLettersGoInSixteenAreRefused)
     EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,ABCDEFGHIJKLMNO,,,,,,,,,"}));
 }
 
-TEST_F(CommandLine, AnImportIsReadAPieceAtATime)
+TEST_F(CommandLine, ALineTooLongIsToldCutAndTheNextKeepsItsNumber)
 {
-    // Pieces of 64 KiB: the first line's CR is the last byte of the first piece and its LF the
-    // first of the second; that line, far too long, is told cut, and the next keeps its number.
+    // Lines far too long are told cut, and the next keeps its number.
     const std::string input =
         "a" + std::string(65534, 'b') + "\r\nx1\n" + std::string(70000, 'c') + "\nloup\n";
     const CallResult result = run({"--import", "-"}, list(), input);
@@ -638,9 +636,11 @@ class CheckLists : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckLists, NameEachProblemWithItsLine)
 {
-    const CheckReport report = checkList(GetParam().text);
-    EXPECT_EQ(report.problems, GetParam().problems);
-    EXPECT_EQ(report.drawable, GetParam().drawable);
+    std::vector<std::string> problems;
+    const std::size_t drawable = checkList(
+        GetParam().text, 1, [&](const std::string& problem) { problems.push_back(problem); });
+    EXPECT_EQ(problems, GetParam().problems);
+    EXPECT_EQ(drawable, GetParam().drawable);
 }
 
 const std::string kNotABlock = "ce n'est pas une ligne de mots : il faut une espace, un multiple "
@@ -682,8 +682,8 @@ TEST(CheckClosingLine, SaysHowManyWordsCanBeDrawn)
     EXPECT_EQ(drawableLine(11), "11 mots peuvent être tirés.");
 }
 
-// Deleting many words at once (one pass over the slots) writes the file that deleting them one
-// by one writes: every slot of a marked line, never a line without a marker.
+// Deleting words (one pass over the slots) writes the file that deleting them one by one writes:
+// every slot of a marked line, never a line without a marker.
 // A list of up to six lines, each of one of the shapes, joined as a rewrite joins them.
 std::string randomList(std::mt19937& random, const std::vector<std::string>& lineShapes)
 {
@@ -722,12 +722,16 @@ TEST(ManyWordsAtOnce, DeletedAsOneAfterTheOther)
         " 40,,,,,,,,,,,A,",  " 2147483640,C,,,,,,",      "X,D,,",           " 30,AB,BA,A,"};
     for (int trial = 0; trial < 300; ++trial) {
         std::string text = randomList(random, lineShapes);
-        const WordBatch words = randomWords(random, 17, 30, 12);
+        const WordBatch words = randomWords(random, 1, 30, 12);
         std::string oneByOne = text;
         std::vector<WordFate> fates;
         for (std::size_t i = 0; i < words.size(); ++i) {
             auto changed = withWordDeleted(oneByOne, words[i]);
-            fates.push_back(changed ? WordFate::Taken : WordFate::Refused);
+            const std::size_t first = words.firstOf(i);
+            const bool repeat = first != i && fates[first] == WordFate::Taken;
+            fates.push_back(changed  ? WordFate::Taken
+                            : repeat ? WordFate::Repeated
+                                     : WordFate::Refused);
             if (changed)
                 oneByOne = std::move(*changed);
         }
@@ -737,7 +741,7 @@ TEST(ManyWordsAtOnce, DeletedAsOneAfterTheOther)
     }
 }
 
-// Adding many words at once writes the file that adding them one by one writes, on lists of
+// Adding words in one pass writes the file that adding them one by one writes, on lists of
 // every shape: odd markers, markers near the largest a new line may carry, lines without one,
 // blank trailing lines, full and empty slots, words that only unreachable slots hold.
 TEST(ManyWordsAtOnce, SameFileAsOneAfterTheOther)
@@ -774,8 +778,8 @@ TEST(ManyWordsAtOnce, SameFileAsOneAfterTheOther)
         std::string oneByOne = text;
         std::vector<WordFate> fates;
         for (std::size_t i = 0; i < words.size(); ++i)
-            fates.push_back(addWordTo(oneByOne, words[i]));
-        const WordsAdded atOnce = withWordsAddedInOnePass(text, words);
+            fates.push_back(addOneWord(oneByOne, words[i]));
+        const WordsAdded atOnce = withWordsAdded(text, words);
         ASSERT_EQ(atOnce.text, oneByOne) << "list:\n" << text;
         ASSERT_EQ(atOnce.fates, fates) << "list:\n" << text;
     }

@@ -1,9 +1,9 @@
 // A writer killed at each step of a rewrite, and in the middle of writing its temporary: after
 // every kill the list is whole, old or new, only the lock and at most one leftover temporary
 // stand beside it, and the next writer goes ahead and clears the leftover.
+#include "list_model.h"
 #include "support.h"
-#include "wordlist/add_word.h"
-#include "wordlist/delete_word.h"
+#include "wordlist/dictionary.h"
 
 #include <signal.h>
 #include <sys/resource.h>

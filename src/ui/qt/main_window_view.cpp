@@ -37,10 +37,10 @@ int boxLineWidth(const QWidget& box)
 
 // "Mot : " and the longest word the dialog lets in: a line no longer is never elided.
 constexpr qsizetype kWholeBoxLineCharacters =
-    6 + static_cast<qsizetype>(WordDialogModel::kMaxLength);
+    6 + static_cast<qsizetype>(kMaxWordLetters);
 
 // The mask of the longest word the word-entry dialog lets in: up to it, the mask shows whole.
-constexpr qsizetype kWholeMaskCharacters = 2 * static_cast<qsizetype>(WordDialogModel::kMaxLength);
+constexpr qsizetype kWholeMaskCharacters = 2 * static_cast<qsizetype>(kMaxWordLetters);
 
 KeyModifiers heldWith(const QKeyEvent& event)
 {

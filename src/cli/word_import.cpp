@@ -207,8 +207,17 @@ namespace {
 
 enum class Input { Read, Unreadable, TooLarge };
 
-// The whole of source into bytes, at most kMaxImportBytes.
-Input readAll(std::istream& source, std::string& bytes)
+// A size in French: in Mio when it is whole mebibytes, else in bytes.
+std::string sizeText(std::size_t bytes)
+{
+    constexpr std::size_t kMebibyte = std::size_t{1} << 20;
+    if (bytes % kMebibyte == 0)
+        return std::to_string(bytes / kMebibyte) + " Mio";
+    return std::to_string(bytes) + " octets";
+}
+
+// The whole of source into bytes, at most limit.
+Input readAll(std::istream& source, std::string& bytes, std::size_t limit)
 {
     std::vector<char> buffer(65536);
     while (source) {
@@ -216,7 +225,7 @@ Input readAll(std::istream& source, std::string& bytes)
         if (source.bad())
             return Input::Unreadable;
         const auto count = static_cast<std::size_t>(source.gcount());
-        if (bytes.size() + count > kMaxImportBytes)
+        if (bytes.size() + count > limit)
             return Input::TooLarge;
         bytes.append(buffer.data(), count);
     }
@@ -226,22 +235,22 @@ Input readAll(std::istream& source, std::string& bytes)
 } // namespace
 
 std::optional<ImportedWords> importWords(const std::string& file, std::istream& in,
-                                         std::ostream& err)
+                                         std::ostream& err, std::size_t limit)
 {
     std::string bytes;
     Input input = Input::Unreadable;
     if (file == "-") {
-        input = readAll(in, bytes);
+        input = readAll(in, bytes, limit);
     } else if (std::ifstream source(file, std::ios::binary); source.is_open()) {
-        input = readAll(source, bytes);
+        input = readAll(source, bytes, limit);
     }
     if (input == Input::Unreadable) {
         err << "zorva: Impossible de lire le fichier : " << shown(file) << '\n';
         return std::nullopt;
     }
     if (input == Input::TooLarge) {
-        err << "zorva: Fichier trop gros : " << shown(file) << " (" << (kMaxImportBytes >> 20)
-            << " Mio au plus)\n";
+        err << "zorva: Fichier trop gros : " << shown(file) << " (" << sizeText(limit)
+            << " au plus)\n";
         return std::nullopt;
     }
 

@@ -47,8 +47,9 @@ struct ImportedWords {
 
 /// Reads the lines of a file, or of `in` for "-", as the list's reader splits lines (after a
 /// byte-order mark), and keeps their words; each line refused or repeated is told on err with its
-/// number. Nothing, once told on err, when the input cannot be read or is too large.
+/// number. Nothing, once told on err, when the input cannot be read or passes `limit` bytes.
 std::optional<ImportedWords> importWords(const std::string& file, std::istream& in,
-                                         std::ostream& err);
+                                         std::ostream& err,
+                                         std::size_t limit = kMaxImportBytes);
 
 } // namespace zorva::cli

@@ -111,6 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    "zorva: Mot : ABSENT Ce mot est inconnu !\n"},
         OptionCase{"delete_present", {"--delete", "Chien", "lion"}, 0, "", ""},
+        // The first deletes the word; the second is told as given twice, not as unknown.
+        OptionCase{"delete_twice",
+                   {"--delete", "chien", "CHIEN"},
+                   1,
+                   "",
+                   "zorva: Mot : CHIEN Ce mot a déjà été supprimé : il était donné deux fois.\n"},
         OptionCase{"version", {"--version"}, 0, "zorva 2.0.0\n", ""},
         OptionCase{"help", {"--help"}, 0, "zorva : le jeu du zorva", "", true},
         OptionCase{
@@ -130,6 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "zorva: --add et --delete demandent au moins un mot\n"},
         OptionCase{
             "two_actions", {"--list", "--check"}, 2, "", "zorva: une seule action à la fois\n"},
+        OptionCase{
+            "one_action_twice", {"--list", "--list"}, 2, "", "zorva: une seule action à la fois\n"},
         OptionCase{"dico_without_file",
                    {"--list", "--dico"},
                    2,
@@ -382,6 +390,40 @@ TEST_F(CommandLine, ALineTooLongIsToldCutAndTheNextKeepsItsNumber)
     EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,LOUP,,,,,,,,,"}));
 }
 
+TEST_F(CommandLine, ALineOfTheLongestLengthIsToldWhole)
+{
+    const std::string longest(kMaxLineBytes, 'a');
+    const CallResult result = run({"--import", "-"}, list(), longest + "\nloup\n");
+    EXPECT_EQ(result.status, kSomethingRefused);
+    EXPECT_EQ(result.err, "zorva: ligne 1 : " + longest + " ignoré (plus de 15 lettres)\n");
+}
+
+TEST_F(CommandLine, AnInputPastTheLimitIsToldTooLarge)
+{
+    std::istringstream in(std::string(3000, 'a'));
+    std::ostringstream err;
+    EXPECT_FALSE(importWords("-", in, err, 2048));
+    EXPECT_EQ(err.str(), "zorva: Fichier trop gros : - (2048 octets au plus)\n");
+    EXPECT_EQ(kMaxImportBytes, std::size_t{1} << 30);
+}
+
+TEST_F(CommandLine, ARepeatNamesItsFirstLinePastSixtyFourWordsKept)
+{
+    // A blank first line, then 70 words: the 65th (line 66) comes again.
+    std::string words = "\n";
+    for (int i = 0; i < 70; ++i)
+        words += "z" + std::string(1, char('a' + i / 26)) + char('a' + i % 26) + "\n";
+    words += "zcm\n"; // the 65th word: z, c (64 / 26 = 2), m (64 % 26 = 12)
+    const CallResult result = run({"--import", "-"}, list(), words);
+    EXPECT_EQ(result.err, "zorva: ligne 72 : zcm ignoré (déjà à la ligne 66)\n");
+}
+
+TEST(ShownText, EscapesEachControlAndNothingElse)
+{
+    EXPECT_EQ(shown("a\x1F\x20~\x7F"), "a\\x1F ~\\x7F");
+    EXPECT_EQ(shown("\xC2\x9F\xC2\xA0é"), "\\xC2\\x9F\xC2\xA0é");
+}
+
 // A source of words whose reading runs out of memory.
 class ExhaustedMemory : public std::streambuf {
 protected:
@@ -439,6 +481,15 @@ TEST_F(CommandLine, WordsThatCannotBePrintedAreAFailure)
     const CallResult result = run({"--list"}, list(), {}, &full);
     EXPECT_EQ(result.status, kFailure);
     EXPECT_EQ(result.err, "zorva: Impossible d'écrire sur la sortie standard\n");
+}
+
+TEST_F(CommandLine, CheckCountsNoLineForAMarkBeforeTheFirstLine)
+{
+    writeFile(list(), "\xEF\xBB\xBF 10,chat,,,,,,,,,,\r\n");
+    EXPECT_EQ(run({"--check"}, list()).out,
+              "ligne 1 : « chat » contient autre chose que les lettres A à Z : il ne peut jamais "
+              "être deviné\n"
+              "1 mot peut être tiré.\n");
 }
 
 TEST_F(CommandLine, CheckNumbersLinesAsAnEditorDoes)
@@ -594,6 +645,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ImportCase{"tabs_trimmed", "\t loup \t", Kind::Word, "LOUP"},
                       ImportCase{"blank", " \t ", Kind::Blank, ""},
                       ImportCase{"fifteen", "abcdefghijklmno", Kind::Word, "ABCDEFGHIJKLMNO"},
+                      ImportCase{"fifteen_once_folded", "électroménagers", Kind::Word,
+                                 "ELECTROMENAGERS"},
                       ImportCase{"sixteen_by_ligature", "abcdefghijklmnœ", Kind::Refused, ""},
                       ImportCase{"digit", "a1", Kind::Refused, ""},
                       // The bytes on either side of A to Z and of a to z.

@@ -90,25 +90,27 @@ inline std::optional<std::string> withWordAdded(std::string text, std::string_vi
 }
 
 /// The joined text with every slot of a marked line that holds the word emptied, or nothing when
-/// no such slot holds it.
+/// no such slot holds it: the word between two commas is looked for in each line, as the Parts'
+/// search key does, again after each one emptied.
 inline std::optional<std::string> withWordDeleted(std::string text, std::string_view word)
 {
-    std::vector<std::size_t> places;
+    const std::string key = "," + std::string(word) + ",";
+    std::string result;
+    bool deleted = false;
     LineReader reader(text);
     while (const auto line = reader.next()) {
-        if (!carriesMarker(line->text))
-            continue;
-        SlotReader slots(line->text);
-        for (auto slot = slots.next(); slot; slot = slots.next()) {
-            if (slot->text == word)
-                places.push_back(line->start + slot->start);
+        std::string changed(line->text);
+        for (auto at = carriesMarker(changed) ? changed.find(key) : std::string::npos;
+             at != std::string::npos; at = changed.find(key, at + 1)) {
+            changed.erase(at + 1, word.size());
+            deleted = true;
         }
+        result += changed;
+        result += line->end;
     }
-    if (places.empty())
+    if (!deleted)
         return std::nullopt;
-    for (auto at = places.rbegin(); at != places.rend(); ++at)
-        text.erase(*at, word.size());
-    return text;
+    return result;
 }
 
 } // namespace zorva

@@ -30,9 +30,10 @@ std::size_t checkList(std::string_view text, std::size_t firstLine,
 {
     const DrawReach reach(text);
     absl::flat_hash_map<std::int64_t, std::size_t> markerLines;
-    // Each word once: the line it first stands on, and whether a draw reaches it somewhere.
+    // Each word once: the line it first stands on, and whether a draw reaches it somewhere (a
+    // list of more than 2^32 lines would be some 40 GB).
     struct Seen {
-        std::size_t line;
+        std::uint32_t line;
         bool reached;
     };
     absl::flat_hash_map<std::string_view, Seen> seen;
@@ -85,7 +86,7 @@ std::size_t checkList(std::string_view text, std::size_t firstLine,
                     " contient autre chose que les lettres A à Z : il ne peut jamais être deviné");
             }
             const bool reachedHere = reached.test(static_cast<std::size_t>(slot->number - 1));
-            const auto [entry, first] = seen.try_emplace(word, Seen{number, false});
+            const auto [entry, first] = seen.try_emplace(word, Seen{static_cast<std::uint32_t>(number), false});
             if (reachedHere && !entry->second.reached) {
                 entry->second.reached = true;
                 ++drawable;

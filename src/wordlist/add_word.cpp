@@ -2,6 +2,7 @@
 
 #include "display/messages.h"
 
+#include <algorithm>
 #include <array>
 
 namespace zorva {
@@ -80,13 +81,18 @@ std::size_t roomForWords(const WordBatch& words)
 }
 
 // Puts the next words into the empty slots in reach of their own marker, in file order, while
-// there are words.
+// there are words. The places are found first; then the text grows once, in place, each part
+// moved once from the end (nothing before the first place moves).
 void fillOwnReach(std::string& text, const DrawReach& reach, const WordBatch& words, Turns& turns,
                   std::optional<std::size_t>& pending)
 {
-    std::string out;
-    std::size_t copied = 0; // the text before this position is in out already
-    bool done = false;      // nothing more to place: the rest of the text stays as it is
+    struct Place {
+        std::size_t at; // where the empty slot starts in the text
+        std::string_view word;
+    };
+    std::vector<Place> places;
+    std::size_t added = 0;
+    bool done = false; // nothing more to place: the rest of the text stays as it is
     LineReader reader(text);
     for (auto line = reader.next(); line && !done; line = reader.next()) {
         const auto open = reach.byOwnMarker(line->start);
@@ -103,19 +109,23 @@ void fillOwnReach(std::string& text, const DrawReach& reach, const WordBatch& wo
                 done = true;
                 break;
             }
-            if (out.empty())
-                out.reserve(text.size() + words.bytes());
-            const std::size_t at = line->start + slot->start;
-            out.append(text, copied, at - copied);
-            out += words[*pending];
+            places.push_back({line->start + slot->start, words[*pending]});
+            added += places.back().word.size();
             pending.reset();
-            copied = at;
         }
     }
-    if (copied == 0)
-        return;
-    out.append(text, copied);
-    text = std::move(out);
+    std::size_t end = text.size(); // the old text before this is still to be moved
+    text.resize(text.size() + added);
+    std::size_t to = text.size(); // the new text from here on is in place
+    for (auto place = places.rbegin(); place != places.rend(); ++place) {
+        std::copy_backward(text.begin() + static_cast<std::ptrdiff_t>(place->at),
+                           text.begin() + static_cast<std::ptrdiff_t>(end),
+                           text.begin() + static_cast<std::ptrdiff_t>(to));
+        to -= end - place->at + place->word.size();
+        std::copy(place->word.begin(), place->word.end(),
+                  text.begin() + static_cast<std::ptrdiff_t>(to));
+        end = place->at;
+    }
 }
 
 } // namespace

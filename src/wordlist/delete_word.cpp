@@ -2,13 +2,24 @@
 
 #include "display/messages.h"
 
+#include <algorithm>
+
 namespace zorva {
 
 std::vector<WordFate> deleteWordsFrom(std::string& text, const WordBatch& words)
 {
+    // The text closes up in place: each kept part moves once towards the start, over the words
+    // taken out before it, behind the place the reader has reached.
     std::vector<bool> deleted(words.size());
-    std::string out;
-    std::size_t copied = 0; // the text before this position is in out already
+    std::size_t kept = 0;   // the new text before this is final
+    std::size_t copied = 0; // the old text from here on is still to be kept
+    const auto keepUntil = [&](std::size_t end) {
+        if (kept != copied)
+            std::copy(text.begin() + static_cast<std::ptrdiff_t>(copied),
+                      text.begin() + static_cast<std::ptrdiff_t>(end),
+                      text.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += end - copied;
+    };
     LineReader reader(text);
     while (const auto line = reader.next()) {
         if (!carriesMarker(line->text))
@@ -19,17 +30,13 @@ std::vector<WordFate> deleteWordsFrom(std::string& text, const WordBatch& words)
             if (!first)
                 continue;
             deleted[*first] = true;
-            if (out.empty())
-                out.reserve(text.size());
             const std::size_t at = line->start + slot->start;
-            out.append(text, copied, at - copied);
+            keepUntil(at);
             copied = at + slot->text.size();
         }
     }
-    if (copied > 0) {
-        out.append(text, copied);
-        text = std::move(out);
-    }
+    keepUntil(text.size());
+    text.resize(kept);
     std::vector<WordFate> fates;
     fates.reserve(words.size());
     for (std::size_t i = 0; i < words.size(); ++i) {

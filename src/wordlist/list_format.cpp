@@ -75,14 +75,19 @@ std::bitset<kSlotsPerLine> existingSlots(std::string_view line)
     return slots;
 }
 
-// True when every line of the text ends with CR LF: each LF follows a CR, there are as many CRs
-// as LFs (so no lone CR), and the text ends with one.
+// True when every line of the text ends with CR LF: each CR is followed by an LF, and each LF
+// follows a CR, and the text ends with one.
 bool endsEveryLineWithCrLf(std::string_view text)
 {
-    if (!text.ends_with(kCrLf) ||
-        std::count(text.begin(), text.end(), '\r') != std::count(text.begin(), text.end(), '\n'))
+    if (!text.ends_with(kCrLf))
         return false;
-    for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', lf + 1)) {
+    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos;
+         cr = text.find('\r', cr + 1)) {
+        if (cr + 1 == text.size() || text[cr + 1] != '\n')
+            return false;
+    }
+    for (std::size_t lf = text.find('\n'); lf != std::string_view::npos;
+         lf = text.find('\n', lf + 1)) {
         if (lf == 0 || text[lf - 1] != '\r')
             return false;
     }
@@ -182,12 +187,14 @@ std::int32_t markerNumber(std::string_view line)
 
 std::int64_t blockNumberOf(std::string_view line)
 {
-    // Past twelve characters no marker can be one the draw writes.
+    // A space, a first digit that is no 0, digits only, the last a 0; past twelve characters no
+    // marker can be one the draw writes.
     const auto marker = markerOf(line);
-    if (!marker || marker->size() > 12)
+    if (!marker || marker->size() < 3 || marker->size() > 12 || (*marker)[0] != ' ' ||
+        (*marker)[1] == '0' || marker->back() != '0' ||
+        marker->find_first_not_of("0123456789", 1) != std::string_view::npos)
         return 0;
-    const std::int64_t number = leadingNumber(*marker, INT64_MAX / 10);
-    return number > 0 && number % 10 == 0 && markerText(number) == *marker ? number : 0;
+    return leadingNumber(*marker, INT64_MAX);
 }
 
 std::string markerText(std::int64_t blockNumber)
@@ -257,7 +264,9 @@ std::optional<Slot> SlotReader::next()
     if (m_comma == std::string_view::npos)
         return std::nullopt;
     const std::size_t start = m_comma + 1;
-    const std::size_t end = m_line.find(',', start);
+    const auto comma = std::find(m_line.begin() + static_cast<std::ptrdiff_t>(start), m_line.end(), ',');
+    const std::size_t end = comma == m_line.end() ? std::string_view::npos
+                                                  : static_cast<std::size_t>(comma - m_line.begin());
     if (end == std::string_view::npos) {
         m_tail = m_line.substr(start);
         m_comma = end;
@@ -279,7 +288,8 @@ std::string_view slotOf(std::string_view line, int k)
 
 bool hasEmptySlot(std::string_view line)
 {
-    return line.find(",,") != std::string_view::npos;
+    return std::adjacent_find(line.begin(), line.end(),
+                              [](char a, char b) { return a == ',' && b == ','; }) != line.end();
 }
 
 SlotAddress addressOf(std::int64_t slotNumber)
@@ -337,7 +347,7 @@ DrawReach::DrawReach(std::string_view text, std::int32_t slotCount)
         if (decade < 1 || decade > lastDecade || !firstOfDecade(decade))
             continue;
         if (decade * 10 + 9 <= lastNumber) {
-            m_wholeDecades.push_back(line->start); // the whole decade: every slot once
+            m_wholeDecades.insert(line->start); // the whole decade: every slot once
             ++wholeDecades;
             continue;
         }
@@ -366,7 +376,7 @@ bool DrawReach::settled() const
 
 std::bitset<kSlotsPerLine> DrawReach::byOwnMarker(std::size_t lineStart) const
 {
-    if (std::binary_search(m_wholeDecades.begin(), m_wholeDecades.end(), lineStart))
+    if (m_wholeDecades.contains(lineStart))
         return std::bitset<kSlotsPerLine>().set();
     if (m_partialLine == lineStart)
         return m_partialSlots;

@@ -3,6 +3,7 @@
 // reader and writer of the list asks this file; nothing else walks commas or reads markers.
 #pragma once
 
+#include <absl/container/flat_hash_set.h>
 #include <array>
 #include <bitset>
 #include <cstddef>
@@ -178,7 +179,7 @@ public:
 
 private:
     bool m_beyond = false;                    // a line's marker is a decade past the count
-    std::vector<std::size_t> m_wholeDecades;  // lines whose ten numbers all count, by start
+    absl::flat_hash_set<std::size_t> m_wholeDecades; // lines whose ten numbers all count, by start
     std::optional<std::size_t> m_partialLine; // the line of a last decade cut by the count
     std::bitset<kSlotsPerLine> m_partialSlots;
     std::optional<std::size_t> m_lastMarkedLine; // takes the numbers of every missing marker

@@ -2,6 +2,7 @@
 
 #include <absl/hash/hash.h>
 #include <absl/strings/string_view.h>
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -34,6 +35,10 @@ void WordBatch::push(std::string_view word)
     const auto place = static_cast<std::uint32_t>(store.ends.size());
     store.bytes += word;
     store.ends.push_back(static_cast<std::uint32_t>(store.bytes.size()));
+    if (!word.empty()) {
+        m_lengths.set(std::min(word.size(), kLongest));
+        m_firstBytes.set(static_cast<unsigned char>(word[0]));
+    }
     const auto [at, inserted] = m_index.insert(place);
     if (!inserted)
         m_repeats.emplace(place, *at);
@@ -41,6 +46,9 @@ void WordBatch::push(std::string_view word)
 
 std::optional<std::size_t> WordBatch::find(std::string_view word) const
 {
+    if (word.empty() || !m_lengths[std::min(word.size(), kLongest)] ||
+        !m_firstBytes[static_cast<unsigned char>(word[0])])
+        return std::nullopt;
     const auto at = m_index.find(word);
     if (at == m_index.end())
         return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,6 +69,11 @@ private:
     absl::flat_hash_set<std::uint32_t, Hash, Equal> m_index;
     // The first place of each word given again.
     absl::flat_hash_map<std::uint32_t, std::uint32_t> m_repeats;
+    // The lengths (up to kLongest) and first bytes of the words: a look-up of a word that no
+    // word shares both with is answered without hashing it (a list's words, for a few words).
+    static constexpr std::size_t kLongest = 63;
+    std::bitset<kLongest + 1> m_lengths;
+    std::bitset<256> m_firstBytes;
 };
 
 } // namespace zorva

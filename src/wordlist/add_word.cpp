@@ -95,9 +95,9 @@ void fillOwnReach(std::string& text, const DrawReach& reach, const WordBatch& wo
     bool done = false; // nothing more to place: the rest of the text stays as it is
     LineReader reader(text);
     for (auto line = reader.next(); line && !done; line = reader.next()) {
-        const auto open = reach.byOwnMarker(line->start);
-        if (open.none() || !hasEmptySlot(line->text))
+        if (!hasEmptySlot(line->text))
             continue;
+        const auto open = reach.byOwnMarker(line->start);
         SlotReader slots(line->text);
         for (auto slot = slots.next(); slot && slot->number <= kSlotsPerLine;
              slot = slots.next()) {

@@ -44,11 +44,8 @@ void WordBatch::push(std::string_view word)
         m_repeats.emplace(place, *at);
 }
 
-std::optional<std::size_t> WordBatch::find(std::string_view word) const
+std::optional<std::size_t> WordBatch::findInIndex(std::string_view word) const
 {
-    if (word.empty() || !m_lengths[std::min(word.size(), kLongest)] ||
-        !m_firstBytes[static_cast<unsigned char>(word[0])])
-        return std::nullopt;
     const auto at = m_index.find(word);
     if (at == m_index.end())
         return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
+#include <algorithm>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,13 @@ public:
     /// Appends a word, which may stand already (see firstOf).
     void push(std::string_view word);
     /// The place of the word's first appearance, or nothing.
-    std::optional<std::size_t> find(std::string_view word) const;
+    std::optional<std::size_t> find(std::string_view word) const
+    {
+        if (word.empty() || !m_lengths[std::min(word.size(), kLongest)] ||
+            !m_firstBytes[static_cast<unsigned char>(word[0])])
+            return std::nullopt;
+        return findInIndex(word);
+    }
 
     std::size_t size() const noexcept { return m_store->ends.size(); }
     /// The bytes of all the words together.
@@ -36,6 +43,8 @@ public:
     std::size_t firstOf(std::size_t i) const;
 
 private:
+    std::optional<std::size_t> findInIndex(std::string_view word) const;
+
     struct Store {
         std::string bytes;               // the words back to back
         std::vector<std::uint32_t> ends; // where each word ends in bytes

@@ -1,6 +1,7 @@
 // The list's format, defined once: how bytes become lines, which lines carry a marker, the slots
-// of a line, the slot count, which slots a draw reaches and so which words are in the list. Every
-// reader and writer of the list asks this file; nothing else walks commas or reads markers.
+// of a line, the slot count, which slots a draw reaches and so which words are in the list; and
+// how a block line, a new list and the text as saved are written. Every reader and writer of the
+// list asks this file; nothing else walks commas, reads markers or writes them.
 #pragma once
 
 #include <absl/container/flat_hash_set.h>

@@ -3,11 +3,9 @@
 #include "display/null_display.h"
 #include "game/new_game.h"
 #include "wordlist/add_word.h"
-#include "wordlist/add_words.h"
 #include "wordlist/delete_word.h"
 
 #include <benchmark/benchmark.h>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -195,11 +193,9 @@ void BM_AddMany(benchmark::State& state)
     const std::string before = readWhole(path);
     const Dictionary dictionary(path);
     NullDisplay display;
+    const WordBatch words = manyWords();
     for (auto _ : state) {
-        state.PauseTiming();
-        WordBatch words = manyWords(); // an add uses its words up
-        state.ResumeTiming();
-        if (addWords(dictionary, display, std::move(words)) != CommandOutcome::Changed)
+        if (addWords(dictionary, display, words) != CommandOutcome::Changed)
             state.SkipWithError("the add failed");
         state.PauseTiming();
         std::ofstream(path, std::ios::binary | std::ios::trunc) << before;
@@ -213,85 +209,16 @@ void BM_DeleteMany(benchmark::State& state)
     const std::string before = readWhole(path);
     const Dictionary dictionary(path);
     NullDisplay display;
+    const WordBatch words = manyWords();
     for (auto _ : state) {
         state.PauseTiming();
-        addWords(dictionary, display, manyWords());
-        WordBatch words = manyWords();
+        addWords(dictionary, display, words);
         state.ResumeTiming();
-        if (deleteWords(dictionary, display, std::move(words)) != CommandOutcome::Changed)
+        if (deleteWords(dictionary, display, words) != CommandOutcome::Changed)
             state.SkipWithError("the delete failed");
         state.PauseTiming();
         std::ofstream(path, std::ios::binary | std::ios::trunc) << before;
         state.ResumeTiming();
-    }
-}
-
-// Finding the empty slot of a full list's last line: what the add's search costs, beside glibc's
-// memmem for the same two bytes.
-void BM_FindEmptyPair(benchmark::State& state)
-{
-    std::string text = readWhole(lists.of(state.range(0)));
-    text += " 10,,";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(findEmptyPair(text));
-}
-
-// Looking for a word the list lacks (the duplicate test of every add), beside memmem.
-void BM_FindWord(benchmark::State& state)
-{
-    const std::string text = readWhole(lists.of(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(findWordSlot(text, kNewWord));
-}
-
-void BM_FindWordMemmem(benchmark::State& state)
-{
-    const std::string text = readWhole(lists.of(state.range(0)));
-    std::string key(1, ',');
-    key += kNewWord;
-    key += ',';
-    for (auto _ : state)
-        benchmark::DoNotOptimize(::memmem(text.data(), text.size(), key.data(), key.size()));
-}
-
-void BM_FindEmptyPairMemmem(benchmark::State& state)
-{
-    std::string text = readWhole(lists.of(state.range(0)));
-    text += " 10,,";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(::memmem(text.data(), text.size(), ",,", 2));
-}
-
-// Walking the lines of a list: the list's own line reader (memchr, each byte searched once),
-// beside a walk that searches CR and LF afresh for every line. A 32-byte block loop in place of
-// memchr measured 1.8 times slower than the second.
-void BM_Lines(benchmark::State& state)
-{
-    const std::string text = readWhole(lists.of(state.range(0)));
-    for (auto _ : state) {
-        std::size_t lines = 0;
-        LineReader reader(text);
-        while (reader.next())
-            ++lines;
-        benchmark::DoNotOptimize(lines);
-    }
-}
-
-void BM_LinesByMemchr(benchmark::State& state)
-{
-    const std::string text = readWhole(lists.of(state.range(0)));
-    for (auto _ : state) {
-        std::size_t lines = 0;
-        for (const char* p = text.data(); p < text.data() + text.size(); ++lines) {
-            const auto rest = static_cast<std::size_t>(text.data() + text.size() - p);
-            const char* cr = static_cast<const char*>(std::memchr(p, '\r', rest));
-            const char* lf = static_cast<const char*>(std::memchr(p, '\n', rest));
-            const char* end = !cr ? lf : !lf ? cr : std::min(cr, lf);
-            if (!end)
-                break;
-            p = end + ((end == cr && end + 1 == lf) ? 2 : 1);
-        }
-        benchmark::DoNotOptimize(lines);
     }
 }
 
@@ -309,12 +236,6 @@ BENCHMARK(BM_Delete)->Apply(sizes);
 BENCHMARK(BM_AddOrDelete)->Apply(sizes);
 BENCHMARK(BM_AddMany)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteMany)->Arg(300000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindEmptyPair)->Apply(sizes);
-BENCHMARK(BM_FindEmptyPairMemmem)->Apply(sizes);
-BENCHMARK(BM_FindWord)->Apply(sizes);
-BENCHMARK(BM_FindWordMemmem)->Apply(sizes);
-BENCHMARK(BM_Lines)->Apply(sizes);
-BENCHMARK(BM_LinesByMemchr)->Apply(sizes);
 
 } // namespace
 

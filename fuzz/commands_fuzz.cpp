@@ -3,6 +3,7 @@
 // nothing else (or says the list is full); deleting empties every slot of every marked line that
 // holds the word, and nothing else, or says it is unknown when none did.
 #include "fuzz_support.h"
+#include "list_model.h"
 #include "wordlist/add_word.h"
 #include "wordlist/delete_word.h"
 

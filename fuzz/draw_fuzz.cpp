@@ -4,6 +4,7 @@
 #include "cli/list_check.h"
 #include "fuzz_support.h"
 #include "game/new_game.h"
+#include "list_model.h"
 
 #include <cstdint>
 #include <set>
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZORVA_CHECK(slotCount == slotCountOf(*text));
     std::set<std::string, std::less<>> listed;
     forEachListedWord(*text, [&](std::string_view word) { listed.emplace(word); });
-    const std::size_t counted = cli::checkList(*text).drawable;
+    const std::size_t counted = cli::checkList(*text, 1, [](const std::string&) {});
     ZORVA_CHECK(counted == listed.size());
 
     NullDisplay display;

@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zorva::cli {
 
@@ -15,13 +14,6 @@ namespace zorva::cli {
 /// first line.
 std::size_t checkList(std::string_view text, std::size_t firstLine,
                       const std::function<void(const std::string& problem)>& tell);
-
-/// The same, with the problems gathered.
-struct CheckReport {
-    std::vector<std::string> problems;
-    std::size_t drawable = 0;
-};
-CheckReport checkList(std::string_view text, std::size_t firstLine = 1);
 
 /// The closing line of a check: how many words can be drawn.
 std::string drawableLine(std::size_t drawable);

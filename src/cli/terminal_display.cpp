@@ -45,24 +45,10 @@ std::string shown(std::string_view text)
     return safe;
 }
 
-TerminalDisplay::TerminalDisplay(std::ostream& err, std::vector<std::string> words)
-    : m_err(err), m_words(words.begin(), words.end())
-{
-}
-
 void TerminalDisplay::showMessage(std::string_view, std::string_view text, MessageIcon icon)
 {
     ++(icon == MessageIcon::Critical ? m_failures : m_refusals);
     m_err << "zorva: " << shown(oneLine(text)) << '\n';
-}
-
-std::string TerminalDisplay::askWord(std::string_view)
-{
-    if (m_words.empty())
-        return {};
-    std::string next = std::move(m_words.front());
-    m_words.pop_front();
-    return next;
 }
 
 } // namespace zorva::cli

@@ -1,13 +1,11 @@
-// The display operations on a terminal: no board to draw, the word-entry dialog answered from a
-// list of words, and each box printed as one line on standard error.
+// The display operations on a terminal: no board to draw, no word-entry dialog (the words come
+// with the command), and each box printed as one line on standard error.
 #pragma once
 
 #include "display/null_display.h"
 
-#include <deque>
 #include <ostream>
 #include <string>
-#include <vector>
 
 namespace zorva::cli {
 
@@ -21,11 +19,10 @@ std::string shown(std::string_view text);
 
 class TerminalDisplay final : public NullDisplay {
 public:
-    /// Boxes go to err; the dialog answers with each of words in turn, then with nothing.
-    TerminalDisplay(std::ostream& err, std::vector<std::string> words);
+    /// Boxes go to err.
+    explicit TerminalDisplay(std::ostream& err) : m_err(err) {}
 
     void showMessage(std::string_view title, std::string_view text, MessageIcon icon) override;
-    std::string askWord(std::string_view caption) override;
 
     /// Boxes shown so far with the information icon (a word refused) and the critical icon (the
     /// list could not be read or written).
@@ -34,7 +31,6 @@ public:
 
 private:
     std::ostream& m_err;
-    std::deque<std::string> m_words;
     int m_refusals = 0;
     int m_failures = 0;
 };

@@ -1,7 +1,11 @@
 #include "cli/word_import.h"
 
+#include "cli/terminal_display.h"
+#include "wordlist/list_format.h"
+
 #include <array>
-#include <optional>
+#include <fstream>
+#include <vector>
 
 namespace zorva::cli {
 namespace {
@@ -139,26 +143,25 @@ ImportedLine refused(std::string_view text, std::string_view reason)
 
 } // namespace
 
-std::size_t plainWord(std::string_view line, char* capitals)
+std::optional<std::string> plainWord(std::string_view line)
 {
     if (line.empty() || line.size() > kMaxWordLetters)
-        return 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
+        return std::nullopt;
+    std::string capitals(line);
+    for (char& c : capitals) {
         // Clearing the bit that tells a from A turns a to z into A to Z and keeps A to Z; any
         // other byte stays outside A to Z.
-        const auto capital = static_cast<char>(line[i] & ~0x20);
-        if (capital < 'A' || capital > 'Z')
-            return 0;
-        capitals[i] = capital;
+        c = static_cast<char>(c & ~0x20);
+        if (c < 'A' || c > 'Z')
+            return std::nullopt;
     }
-    return line.size();
+    return capitals;
 }
 
 ImportedLine importLine(std::string_view line)
 {
-    std::array<char, kMaxWordLetters> plain{};
-    if (const std::size_t length = plainWord(line, plain.data()); length > 0)
-        return {ImportedLine::Kind::Word, line, std::string(plain.data(), length), {}};
+    if (auto plain = plainWord(line))
+        return {ImportedLine::Kind::Word, line, std::move(*plain), {}};
     const std::string_view text = trimmed(line);
     if (text.empty())
         return {};
@@ -198,6 +201,87 @@ ImportedLine importLine(std::string_view line)
     if (count > kMaxWordLetters)
         return refused(text, "plus de 15 lettres");
     return {ImportedLine::Kind::Word, text, std::string(letters.data(), count), {}};
+}
+
+namespace {
+
+enum class Input { Read, Unreadable, TooLarge };
+
+// A size in French: in Mio when it is whole mebibytes, else in bytes.
+std::string sizeText(std::size_t bytes)
+{
+    constexpr std::size_t kMebibyte = std::size_t{1} << 20;
+    if (bytes % kMebibyte == 0)
+        return std::to_string(bytes / kMebibyte) + " Mio";
+    return std::to_string(bytes) + " octets";
+}
+
+// The whole of source into bytes, at most limit.
+Input readAll(std::istream& source, std::string& bytes, std::size_t limit)
+{
+    std::vector<char> buffer(65536);
+    while (source) {
+        source.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        if (source.bad())
+            return Input::Unreadable;
+        const auto count = static_cast<std::size_t>(source.gcount());
+        if (bytes.size() + count > limit)
+            return Input::TooLarge;
+        bytes.append(buffer.data(), count);
+    }
+    return Input::Read;
+}
+
+} // namespace
+
+std::optional<ImportedWords> importWords(const std::string& file, std::istream& in,
+                                         std::ostream& err, std::size_t limit)
+{
+    std::string bytes;
+    Input input = Input::Unreadable;
+    if (file == "-") {
+        input = readAll(in, bytes, limit);
+    } else if (std::ifstream source(file, std::ios::binary); source.is_open()) {
+        input = readAll(source, bytes, limit);
+    }
+    if (input == Input::Unreadable) {
+        err << "zorva: Impossible de lire le fichier : " << shown(file) << '\n';
+        return std::nullopt;
+    }
+    if (input == Input::TooLarge) {
+        err << "zorva: Fichier trop gros : " << shown(file) << " (" << sizeText(limit)
+            << " au plus)\n";
+        return std::nullopt;
+    }
+
+    ImportedWords imported;
+    std::vector<std::uint32_t> lineOfWord; // the line each word was taken from
+    std::uint32_t number = 0;
+    const auto tell = [&](std::string_view text, bool cut, std::string_view reason) {
+        err << "zorva: ligne " << number << " : " << shown(text) << (cut ? "..." : "")
+            << " ignoré (" << reason << ")\n";
+        imported.skipped = true;
+    };
+    LineReader reader(withoutByteOrderMark(bytes));
+    while (const auto line = reader.next()) {
+        ++number;
+        if (line->text.size() > kMaxLineBytes) {
+            tell(line->text.substr(0, kMaxLineBytes), true, "plus de 15 lettres");
+            continue;
+        }
+        const ImportedLine taken = importLine(line->text);
+        if (taken.kind == ImportedLine::Kind::Refused) {
+            tell(taken.text, false, taken.reason);
+        } else if (taken.kind == ImportedLine::Kind::Word) {
+            if (const auto first = imported.words.find(taken.word)) {
+                tell(taken.text, false, "déjà à la ligne " + std::to_string(lineOfWord[*first]));
+            } else {
+                imported.words.push(taken.word);
+                lineOfWord.push_back(number);
+            }
+        }
+    }
+    return imported;
 }
 
 } // namespace zorva::cli

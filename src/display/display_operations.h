@@ -3,6 +3,7 @@
 // recording fake. The rules know no other way out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ inline constexpr Colour kLostHead = 0x0000FF; ///< the head of a lost game, red
 
 inline constexpr int kLetterCount = 26;
 inline constexpr int kStrokeCount = 9;
+
+/// The most letters a word may hold: what the word-entry dialog takes.
+inline constexpr std::size_t kMaxWordLetters = 15;
 
 enum class MessageIcon { Information, Critical };
 

@@ -25,7 +25,7 @@ WordDialogModel::Cleaned WordDialogModel::keepLetters(std::u32string_view text)
 {
     Cleaned cleaned;
     for (const char32_t c : text) {
-        if (c >= U'a' && c <= U'z' && cleaned.text.size() < kMaxLength)
+        if (c >= U'a' && c <= U'z' && cleaned.text.size() < kMaxWordLetters)
             cleaned.text += static_cast<char>(c);
         else
             cleaned.dropped = true;

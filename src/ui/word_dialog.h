@@ -27,8 +27,6 @@ enum class FilterAction {
 
 class WordDialogModel {
 public:
-    static constexpr std::size_t kMaxLength = 15;
-
     /// A dialog placed under a main window that stands at the given place.
     WordDialogModel(std::string caption, const WindowGeometry& mainWindow);
 
@@ -41,7 +39,7 @@ public:
     static FilterAction filter(char32_t c, KeyModifiers held = {});
 
     /// Text that reaches the box without being typed (paste, drop, input method): the letters a
-    /// to z are kept, everything else dropped, and at most kMaxLength characters remain.
+    /// to z are kept, everything else dropped, and at most kMaxWordLetters characters remain.
     struct Cleaned {
         std::string text;
         bool dropped = false; ///< something was taken out: the player hears one beep

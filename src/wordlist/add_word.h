@@ -1,32 +1,31 @@
-// Adding a word: refused when it is in the list (a draw reaches a slot that holds it); else into
-// the first empty slot, in file order, that numbers of its line's own marker reach, or on a new
-// block line at the end.
+// Adding words: a word in the list (a draw reaches a slot that holds it), or given earlier, is
+// refused; the others go into the first empty slots, in file order, that numbers of their line's
+// own marker reach, then onto new block lines at the end.
 #pragma once
 
 #include "wordlist/word_commands.h"
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorva {
 
-/// Where the first empty slot of the line among open (index 0..9) starts, just after the comma
-/// that opens it, or npos; its bit in open is cleared, so that the next call finds the next one.
-std::size_t takeEmptySlot(std::string_view line, std::bitset<kSlotsPerLine>& open);
+struct WordsAdded {
+    std::string text;            ///< the joined text with the words in
+    std::vector<WordFate> fates; ///< for each word: taken, in the list already, or no room
+};
 
-/// Appends a block line whose first slots hold the words (ten at most), after a CR LF unless
-/// the text is empty.
-void appendBlockLine(std::string& text, std::int64_t blockNumber,
-                     std::span<const std::string_view> words);
+/// The joined text with each word added in turn by the add rule, in a few passes over the text
+/// however many words there are; block lines up to kLargestMarker. Words must be capitals A to Z.
+WordsAdded withWordsAdded(std::string text, const WordBatch& words);
 
-/// Adds the word to the joined text in place: Taken, or Refused (in the list) or NoRoom with
-/// the text untouched.
-WordFate addWordTo(std::string& text, std::string_view word);
-
-/// The joined text with the word added, or nothing when it was not.
-std::optional<std::string> withWordAdded(std::string text, std::string_view word);
+/// The "&Ajouter" command for these words, added in one rewrite; a missing file starts as
+/// initialText, when given, and is created.
+CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display,
+                        const WordBatch& words,
+                        std::optional<std::string_view> initialText = std::nullopt);
 
 /// The "&Ajouter" command: asks for a word under the caption "Ajout" and adds it.
 CommandOutcome addWord(const Dictionary& dictionary, DisplayOperations& display);

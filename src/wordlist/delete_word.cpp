@@ -2,33 +2,24 @@
 
 #include "display/messages.h"
 
+#include <algorithm>
+
 namespace zorva {
 
-namespace {
-
-// Empties, in place, every slot of a marked line that holds the word; false when none did. The
-// text is searched for the word between two commas, which most lines do not hold.
-bool deleteEverywhere(std::string& text, std::string_view word)
+std::vector<WordFate> deleteWordsFrom(std::string& text, const WordBatch& words)
 {
-    bool deleted = false;
-    for (std::size_t at = findWordSlot(text, word); at != std::string_view::npos;) {
-        if (carriesMarker(std::string_view(text).substr(lineStartAt(text, at)))) {
-            text.erase(at, word.size());
-            deleted = true;
-            at = findWordSlot(text, word, at);
-        } else {
-            at = findWordSlot(text, word, at + word.size());
-        }
-    }
-    return deleted;
-}
-
-// The same for many words in one pass over the slots of the marked lines.
-std::vector<bool> deleteInOnePass(std::string& text, const WordBatch& words)
-{
+    // The text closes up in place: each kept part moves once towards the start, over the words
+    // taken out before it, behind the place the reader has reached.
     std::vector<bool> deleted(words.size());
-    std::string out;
-    std::size_t copied = 0; // the text before this position is in out already
+    std::size_t kept = 0;   // the new text before this is final
+    std::size_t copied = 0; // the old text from here on is still to be kept
+    const auto keepUntil = [&](std::size_t end) {
+        if (kept != copied)
+            std::copy(text.begin() + static_cast<std::ptrdiff_t>(copied),
+                      text.begin() + static_cast<std::ptrdiff_t>(end),
+                      text.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += end - copied;
+    };
     LineReader reader(text);
     while (const auto line = reader.next()) {
         if (!carriesMarker(line->text))
@@ -39,58 +30,31 @@ std::vector<bool> deleteInOnePass(std::string& text, const WordBatch& words)
             if (!first)
                 continue;
             deleted[*first] = true;
-            if (out.empty())
-                out.reserve(text.size());
             const std::size_t at = line->start + slot->start;
-            out.append(text, copied, at - copied);
+            keepUntil(at);
             copied = at + slot->text.size();
         }
     }
-    if (copied > 0) {
-        out.append(text, copied);
-        text = std::move(out);
-    }
-    return deleted;
-}
-
-} // namespace
-
-std::vector<WordFate> deleteWordsFrom(std::string& text, const WordBatch& words)
-{
-    // A few words are each looked for in the whole text; many, in one pass over its slots.
-    constexpr std::size_t kOneByOne = 16;
-    std::vector<bool> deleted(words.size());
-    if (words.size() > kOneByOne) {
-        deleted = deleteInOnePass(text, words);
-    } else {
-        for (std::size_t i = 0; i < words.size(); ++i) {
-            if (words.firstOf(i) == i)
-                deleted[i] = deleteEverywhere(text, words[i]);
-        }
-    }
+    keepUntil(text.size());
+    text.resize(kept);
     std::vector<WordFate> fates;
     fates.reserve(words.size());
-    for (std::size_t i = 0; i < words.size(); ++i)
-        fates.push_back(words.firstOf(i) == i && deleted[i] ? WordFate::Taken : WordFate::Refused);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::size_t first = words.firstOf(i);
+        fates.push_back(!deleted[first] ? WordFate::Refused
+                        : first == i    ? WordFate::Taken
+                                        : WordFate::Repeated);
+    }
     return fates;
 }
 
-std::optional<std::string> withWordDeleted(std::string text, std::string_view word)
-{
-    if (!deleteEverywhere(text, word))
-        return std::nullopt;
-    return text;
-}
-
 CommandOutcome deleteWords(const Dictionary& dictionary, DisplayOperations& display,
-                           WordBatch words)
+                           const WordBatch& words)
 {
-    const auto change = [](std::string& text, WordBatch& batch) {
-        return deleteWordsFrom(text, batch);
-    };
     return runWordCommand(
         dictionary, display,
-        {messages::kDeleteCaption, change, messages::kDeleteRefusalTitle, messages::kDeleteRefusal},
+        {messages::kDeleteCaption, deleteWordsFrom, messages::kDeleteRefusalTitle,
+         messages::kDeleteRefusal},
         words);
 }
 

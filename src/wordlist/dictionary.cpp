@@ -11,8 +11,6 @@
 namespace zorva {
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
-
 // A list file opened for reading through the path given, so that links are followed as the
 // kernel follows them (its protection of links in shared folders included): without blocking (a
 // FIFO), and only when it is a regular file (a device, a directory or a socket is refused).
@@ -250,19 +248,6 @@ std::int32_t Dictionary::slotCount() const
     }
 }
 
-bool Dictionary::scan(const std::function<bool(std::string_view line)>& visit) const
-{
-    const FileBytes file = readWhole(location().read);
-    if (file.state != ListFile::State::Open)
-        return false;
-    LineReader reader(std::string_view(file.bytes).substr(listStart(file.bytes)));
-    while (const auto line = reader.next()) {
-        if (!visit(line->text))
-            break;
-    }
-    return true;
-}
-
 std::optional<std::string> Dictionary::readBytes() const
 {
     FileBytes file = readWhole(location().read);
@@ -305,8 +290,7 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& text)>& ch
         return UpdateResult::Unchanged;
     if (!held.lock)
         return UpdateResult::Unwritable;
-    text += kCrLf;
-    return putInPlace(held, text, create, m_calls);
+    return putInPlace(held, savedText(std::move(text)), create, m_calls);
 }
 
 UpdateResult Dictionary::create(std::string_view bytes) const

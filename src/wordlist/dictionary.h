@@ -14,9 +14,6 @@
 
 namespace zorva {
 
-/// Name of the word list.
-inline constexpr std::string_view kDictionaryFileName = "dico.txt";
-
 /// Which file a list operation reads and which it writes. They differ only when the player's
 /// own list could not be created: the shipped list is then read, and writes name the player's.
 struct ListLocation {
@@ -49,10 +46,6 @@ public:
     /// The slot count (see slotCountOf), read from the end of the file. 0, silently, when the
     /// file cannot be read or is not a regular file.
     std::int32_t slotCount() const;
-
-    /// Calls visit for each line from the top until it returns false. False when the file cannot
-    /// be read.
-    bool scan(const std::function<bool(std::string_view line)>& visit) const;
 
     /// The whole file as joined text (see joinedText), or nothing when it cannot be read.
     std::optional<std::string> readText() const;

@@ -2,11 +2,9 @@
 // which words are in the list.
 #include "wordlist/list_format.h"
 
+#include <absl/container/flat_hash_set.h>
 #include <algorithm>
-#include <charconv>
 #include <climits>
-#include <cstring>
-#include <unordered_set>
 
 namespace zorva {
 
@@ -15,32 +13,35 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kCrLf = "\r\n";
 
-std::size_t find(std::string_view text, char c, std::size_t from)
-{
-    if (from >= text.size())
-        return std::string_view::npos;
-    const void* found = std::memchr(text.data() + from, c, text.size() - from);
-    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
-                 : std::string_view::npos;
-}
-
 bool isLineEnd(char c)
 {
     return c == '\r' || c == '\n';
 }
 
-// The decade d of a marker " <10d>" written as the draw writes it, or 0 for any other marker.
-std::int64_t decadeOfMarker(std::string_view marker)
+// The text of a line before its first comma, or nothing when the line has no comma.
+std::optional<std::string_view> markerOf(std::string_view line)
 {
-    if (marker.size() < 3 || marker.size() > 12 || marker[0] != ' ' || marker[1] < '1' ||
-        marker[1] > '9' || marker.back() != '0')
-        return 0;
+    const auto comma = line.find(',');
+    if (comma == std::string_view::npos)
+        return std::nullopt;
+    return line.substr(0, comma);
+}
+
+// The whole number at the start of a text, after leading spaces; 0 when no digit comes first.
+// Saturates at `most`.
+std::int64_t leadingNumber(std::string_view text, std::int64_t most)
+{
+    const std::size_t digits = std::min(text.find_first_not_of(' '), text.size());
     std::int64_t value = 0;
-    const auto [end, error] =
-        std::from_chars(marker.data() + 1, marker.data() + marker.size(), value);
-    if (error != std::errc() || end != marker.data() + marker.size())
-        return 0;
-    return value / 10;
+    for (std::size_t i = digits; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min(value * 10 + (text[i] - '0'), most);
+    return value;
+}
+
+// The decade d of a line whose marker is " <10d>", as the draw writes markers, or 0.
+std::int64_t decadeOfLine(std::string_view line)
+{
+    return blockNumberOf(line) / 10;
 }
 
 // The largest number a draw gives: the draw runs from 10 to slotCount + 9.
@@ -74,27 +75,20 @@ std::bitset<kSlotsPerLine> existingSlots(std::string_view line)
     return slots;
 }
 
-// True when every line of the text ends with CR LF: no lone CR or LF, and a final CR LF.
+// True when every line of the text ends with CR LF: each CR is followed by an LF, and each LF
+// follows a CR, and the text ends with one.
 bool endsEveryLineWithCrLf(std::string_view text)
 {
     if (!text.ends_with(kCrLf))
         return false;
-    // A CR not followed by LF, or an LF not preceded by CR: 32 pairs tested at once, in a loop
-    // the compiler turns into vector compares.
-    constexpr std::size_t kBlock = 32;
-    const char* const data = text.data();
-    std::size_t i = 0;
-    for (; i + kBlock < text.size(); i += kBlock) {
-        unsigned char odd = 0;
-        for (std::size_t j = 0; j < kBlock; ++j)
-            odd |= static_cast<unsigned char>((data[i + j] == '\r') != (data[i + j + 1] == '\n'));
-        if (odd)
+    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos;
+         cr = text.find('\r', cr + 1)) {
+        if (cr + 1 == text.size() || text[cr + 1] != '\n')
             return false;
     }
-    if (text.front() == '\n')
-        return false;
-    for (; i + 1 < text.size(); ++i) {
-        if ((data[i] == '\r') != (data[i + 1] == '\n'))
+    for (std::size_t lf = text.find('\n'); lf != std::string_view::npos;
+         lf = text.find('\n', lf + 1)) {
+        if (lf == 0 || text[lf - 1] != '\r')
             return false;
     }
     return true;
@@ -109,30 +103,22 @@ std::string_view withoutByteOrderMark(std::string_view bytes)
     return bytes;
 }
 
-LineReader::LineReader(std::string_view text)
-    : m_text(text), m_nextCr(find(text, '\r', 0)), m_nextLf(find(text, '\n', 0))
-{
-}
-
 std::optional<Line> LineReader::next()
 {
     if (m_pos >= m_text.size())
         return std::nullopt;
-    // Each byte is searched once: the next CR and the next LF are kept until passed. memchr
-    // walks a line faster than a loop of ours (bench/dictionary_bench.cpp, BM_Lines).
-    if (m_nextCr != std::string_view::npos && m_nextCr < m_pos)
-        m_nextCr = find(m_text, '\r', m_pos);
-    if (m_nextLf != std::string_view::npos && m_nextLf < m_pos)
-        m_nextLf = find(m_text, '\n', m_pos);
+    // The line ends at its LF, or at a CR before it.
+    const std::size_t lf = m_text.find('\n', m_pos);
+    const std::size_t cr = m_text.substr(0, lf).find('\r', m_pos);
     Line line;
     line.start = m_pos;
-    const std::size_t end = std::min(m_nextCr, m_nextLf);
+    const std::size_t end = std::min(cr, lf);
     if (end == std::string_view::npos) {
         line.text = m_text.substr(m_pos);
         m_pos = m_text.size();
         return line;
     }
-    const std::size_t endLength = (end == m_nextCr && m_nextLf == end + 1) ? 2 : 1;
+    const std::size_t endLength = (end == cr && lf == end + 1) ? 2 : 1;
     line.text = m_text.substr(m_pos, end - m_pos);
     line.end = m_text.substr(end, endLength);
     m_pos = end + endLength;
@@ -161,30 +147,6 @@ std::size_t linesBeforeList(std::string_view bytes)
     return lines;
 }
 
-std::vector<std::string> splitLines(std::string_view bytes)
-{
-    std::vector<std::string> lines;
-    LineReader reader(withoutByteOrderMark(bytes));
-    while (const auto line = reader.next())
-        lines.emplace_back(line->text);
-    return lines;
-}
-
-std::string joinLines(const std::vector<std::string>& lines)
-{
-    std::size_t size = 0;
-    for (const auto& line : lines)
-        size += line.size() + 2;
-    std::string buffer;
-    buffer.reserve(size);
-    for (const auto& line : lines) {
-        if (!buffer.empty())
-            buffer += kCrLf;
-        buffer += line;
-    }
-    return buffer;
-}
-
 std::string joinedText(std::string bytes)
 {
     const std::size_t start = listStart(bytes);
@@ -196,7 +158,7 @@ std::string joinedText(std::string bytes)
         return bytes;
     }
     std::string buffer;
-    buffer.reserve(text.size() + kTextRoom);
+    buffer.reserve(text.size());
     LineReader reader(text);
     while (const auto line = reader.next()) {
         if (line->start > 0)
@@ -206,12 +168,10 @@ std::string joinedText(std::string bytes)
     return buffer;
 }
 
-std::optional<std::string_view> markerOf(std::string_view line)
+std::string savedText(std::string joined)
 {
-    const auto comma = line.find(',');
-    if (comma == std::string_view::npos)
-        return std::nullopt;
-    return line.substr(0, comma);
+    joined += kCrLf;
+    return joined;
 }
 
 bool carriesMarker(std::string_view line)
@@ -222,27 +182,46 @@ bool carriesMarker(std::string_view line)
 std::int32_t markerNumber(std::string_view line)
 {
     const auto marker = markerOf(line);
-    return marker ? leadingNumber(*marker) : 0;
+    return marker ? static_cast<std::int32_t>(leadingNumber(*marker, INT32_MAX)) : 0;
 }
 
-std::int32_t leadingNumber(std::string_view text)
+std::int64_t blockNumberOf(std::string_view line)
 {
-    const std::size_t digits = std::min(text.find_first_not_of(' '), text.size());
-    if (digits == text.size() || text[digits] < '0' || text[digits] > '9')
+    // A space, a first digit that is no 0, digits only, the last a 0; past twelve characters no
+    // marker can be one the draw writes.
+    const auto marker = markerOf(line);
+    if (!marker || marker->size() < 3 || marker->size() > 12 || (*marker)[0] != ' ' ||
+        (*marker)[1] == '0' || marker->back() != '0' ||
+        marker->find_first_not_of("0123456789", 1) != std::string_view::npos)
         return 0;
-    std::int32_t value = 0;
-    const auto [end, error] =
-        std::from_chars(text.data() + digits, text.data() + text.size(), value);
-    (void)end;
-    if (error == std::errc::result_out_of_range)
-        return INT32_MAX;
-    return error == std::errc() ? value : 0;
+    return leadingNumber(*marker, INT64_MAX);
 }
 
 std::string markerText(std::int64_t blockNumber)
 {
     std::string text(1, ' ');
     text += std::to_string(blockNumber);
+    return text;
+}
+
+void appendBlockLine(std::string& text, std::int64_t blockNumber,
+                     std::span<const std::string_view> words)
+{
+    if (!text.empty())
+        text += kCrLf;
+    text += markerText(blockNumber);
+    text += ',';
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kSlotsPerLine); ++k) {
+        if (k < words.size())
+            text += words[k];
+        text += ',';
+    }
+}
+
+std::string newListText()
+{
+    std::string text;
+    appendBlockLine(text, 10);
     return text;
 }
 
@@ -285,7 +264,9 @@ std::optional<Slot> SlotReader::next()
     if (m_comma == std::string_view::npos)
         return std::nullopt;
     const std::size_t start = m_comma + 1;
-    const std::size_t end = find(m_line, ',', start);
+    const auto comma = std::find(m_line.begin() + static_cast<std::ptrdiff_t>(start), m_line.end(), ',');
+    const std::size_t end = comma == m_line.end() ? std::string_view::npos
+                                                  : static_cast<std::size_t>(comma - m_line.begin());
     if (end == std::string_view::npos) {
         m_tail = m_line.substr(start);
         m_comma = end;
@@ -293,12 +274,6 @@ std::optional<Slot> SlotReader::next()
     }
     m_comma = end;
     return Slot{++m_number, m_line.substr(start, end - start), start};
-}
-
-std::string_view slotStartingAt(std::string_view text, std::size_t place)
-{
-    const std::string_view rest = text.substr(place);
-    return rest.substr(0, find(rest, ',', 0));
 }
 
 std::string_view slotOf(std::string_view line, int k)
@@ -311,56 +286,10 @@ std::string_view slotOf(std::string_view line, int k)
     return {};
 }
 
-std::size_t findPair(std::string_view text, std::size_t from, char first, char second)
+bool hasEmptySlot(std::string_view line)
 {
-    // glibc's memmem takes a two-byte needle one byte at a time, and a longer one with skips
-    // that commas and letters, dense in a list, keep short: 32 bytes tested at once here, in a
-    // loop the compiler turns into vector compares, is several times faster on a list of a
-    // million words (bench/dictionary_bench.cpp, BM_FindEmptyPair and BM_FindWord beside memmem).
-    constexpr std::size_t kBlock = 32;
-    const char* const data = text.data();
-    std::size_t i = from;
-    for (; i + kBlock < text.size(); i += kBlock) {
-        unsigned char pair = 0;
-        for (std::size_t j = 0; j < kBlock; ++j)
-            pair |=
-                static_cast<unsigned char>((data[i + j] == first) & (data[i + j + 1] == second));
-        if (pair)
-            break;
-    }
-    for (; i + 1 < text.size(); ++i) {
-        if (data[i] == first && data[i + 1] == second)
-            return i;
-    }
-    return std::string_view::npos;
-}
-
-std::size_t findEmptyPair(std::string_view text, std::size_t from)
-{
-    return findPair(text, from, ',', ',');
-}
-
-std::size_t findWordSlot(std::string_view text, std::string_view word, std::size_t from)
-{
-    if (word.empty()) {
-        const std::size_t at = findEmptyPair(text, from == 0 ? 0 : from - 1);
-        return at == std::string_view::npos ? at : at + 1;
-    }
-    // Candidates are the places where a comma precedes the word's first letter.
-    for (std::size_t at = findPair(text, from == 0 ? 0 : from - 1, ',', word[0]);
-         at != std::string_view::npos; at = findPair(text, at + 1, ',', word[0])) {
-        const std::string_view rest = text.substr(at + 1);
-        if (rest.size() > word.size() && rest.starts_with(word) && rest[word.size()] == ',')
-            return at + 1;
-    }
-    return std::string_view::npos;
-}
-
-std::size_t lineStartAt(std::string_view text, std::size_t at)
-{
-    while (at > 0 && !isLineEnd(text[at - 1]))
-        --at;
-    return at;
+    return std::adjacent_find(line.begin(), line.end(),
+                              [](char a, char b) { return a == ',' && b == ','; }) != line.end();
 }
 
 SlotAddress addressOf(std::int64_t slotNumber)
@@ -373,13 +302,13 @@ SlotAddress addressOf(std::int64_t slotNumber)
 namespace {
 
 // Where the first line whose marker is this text starts, or npos. The marker and its comma are
-// found by their first two bytes, which only markers hold in a list of words.
+// looked for as a whole, which only a marker holds in a list of words.
 std::size_t firstLineWithMarker(std::string_view text, std::string_view marker)
 {
-    for (std::size_t at = findPair(text, 0, marker[0], marker[1]); at != std::string_view::npos;
-         at = findPair(text, at + 1, marker[0], marker[1])) {
-        if ((at == 0 || isLineEnd(text[at - 1])) && text.substr(at).starts_with(marker) &&
-            text.substr(at + marker.size()).starts_with(','))
+    const std::string wanted = std::string(marker) + ',';
+    for (std::size_t at = text.find(wanted); at != std::string_view::npos;
+         at = text.find(wanted, at + 1)) {
+        if (at == 0 || isLineEnd(text[at - 1]))
             return at;
     }
     return std::string_view::npos;
@@ -397,45 +326,14 @@ std::optional<std::string_view> lineReachedBy(std::string_view text, std::int64_
     return lastMarkedLine(text);
 }
 
-std::bitset<kSlotsPerLine> ownReach(std::string_view text, std::size_t lineStart,
-                                    std::int32_t slotCount)
-{
-    LineReader reader(text.substr(lineStart));
-    const auto line = reader.next();
-    const auto marker = line ? markerOf(line->text) : std::nullopt;
-    if (!marker || !carriesMarker(line->text))
-        return {};
-    const std::int64_t decade = decadeOfMarker(*marker);
-    const std::int64_t lastNumber = lastDrawNumber(slotCount);
-    if (decade < 1 || decade > lastNumber / 10 || firstLineWithMarker(text, *marker) != lineStart)
-        return {};
-    std::bitset<kSlotsPerLine> slots;
-    for (std::int64_t number = decade * 10; number <= std::min(decade * 10 + 9, lastNumber);
-         ++number)
-        slots.set(static_cast<std::size_t>(slotIndexOfNumber(number)));
-    return slots;
-}
-
 DrawReach::DrawReach(std::string_view text) : DrawReach(text, slotCountOf(text)) {}
 
 DrawReach::DrawReach(std::string_view text, std::int32_t slotCount)
 {
     const std::int64_t lastNumber = lastDrawNumber(slotCount);
     const std::int64_t lastDecade = lastNumber / 10;
-    // The decades whose line was found: one bit each when they are not many more than the
-    // text's bytes, a set otherwise (a hand-written marker near 2^31 on a short list).
-    const bool dense = lastDecade <= 8 * static_cast<std::int64_t>(text.size()) + 64;
-    std::vector<bool> seenBits(
-        dense ? static_cast<std::size_t>(std::max<std::int64_t>(lastDecade, 0)) + 1 : 0);
-    std::unordered_set<std::int64_t> seenSet;
-    const auto firstOfDecade = [&](std::int64_t decade) {
-        if (!dense)
-            return seenSet.insert(decade).second;
-        auto bit = seenBits[static_cast<std::size_t>(decade)];
-        const bool first = !bit;
-        bit = true;
-        return first;
-    };
+    absl::flat_hash_set<std::int64_t> decadesFound;
+    const auto firstOfDecade = [&](std::int64_t decade) { return decadesFound.insert(decade).second; };
     std::int64_t reachedByOwnMarker[kSlotsPerLine] = {}; // numbers reaching a line, by last digit
     std::int64_t wholeDecades = 0;                       // ... plus one for each digit per decade
     LineReader reader(text);
@@ -443,14 +341,13 @@ DrawReach::DrawReach(std::string_view text, std::int32_t slotCount)
         if (!carriesMarker(line->text))
             continue;
         m_lastMarkedLine = line->start;
-        const auto marker = markerOf(line->text);
-        const std::int64_t decade = marker ? decadeOfMarker(*marker) : 0;
+        const std::int64_t decade = decadeOfLine(line->text);
         m_beyond = m_beyond || decade > lastDecade;
         // Only the first line of a marker is ever found.
         if (decade < 1 || decade > lastDecade || !firstOfDecade(decade))
             continue;
         if (decade * 10 + 9 <= lastNumber) {
-            m_wholeDecades.push_back(line->start); // the whole decade: every slot once
+            m_wholeDecades.insert(line->start); // the whole decade: every slot once
             ++wholeDecades;
             continue;
         }
@@ -479,7 +376,7 @@ bool DrawReach::settled() const
 
 std::bitset<kSlotsPerLine> DrawReach::byOwnMarker(std::size_t lineStart) const
 {
-    if (std::binary_search(m_wholeDecades.begin(), m_wholeDecades.end(), lineStart))
+    if (m_wholeDecades.contains(lineStart))
         return std::bitset<kSlotsPerLine>().set();
     if (m_partialLine == lineStart)
         return m_partialSlots;
@@ -513,38 +410,6 @@ std::bitset<kSlotsPerLine> DrawReach::reachedSlots(const Line& line) const
     if (slots.any())
         slots &= existingSlots(line.text);
     return slots;
-}
-
-std::vector<std::bitset<kSlotsPerLine>> reachableSlots(std::string_view joinedText)
-{
-    const DrawReach reach(joinedText);
-    std::vector<std::bitset<kSlotsPerLine>> slots;
-    LineReader reader(joinedText);
-    while (const auto line = reader.next())
-        slots.push_back(reach.reachedSlots(*line));
-    return slots;
-}
-
-bool isListed(std::string_view text, std::string_view word)
-{
-    // Most words stand nowhere: the reach is worked out only for a text that holds the word.
-    std::optional<DrawReach> reach;
-    for (std::size_t at = findWordSlot(text, word); at != std::string_view::npos;
-         at = findWordSlot(text, word, at + word.size())) {
-        if (!reach)
-            reach.emplace(text);
-        const std::size_t start = lineStartAt(text, at);
-        LineReader reader(text.substr(start));
-        Line line = *reader.next();
-        line.start = start;
-        SlotReader slots(line.text);
-        const auto reached = reach->reachedSlots(line);
-        for (auto slot = slots.next(); slot && slot->number <= kSlotsPerLine; slot = slots.next()) {
-            if (start + slot->start == at && reached[static_cast<std::size_t>(slot->number - 1)])
-                return true;
-        }
-    }
-    return false;
 }
 
 std::optional<std::int64_t> nextBlockNumber(std::string_view text)

@@ -1,14 +1,16 @@
 // The list's format, defined once: how bytes become lines, which lines carry a marker, the slots
-// of a line, the slot count, which slots a draw reaches and so which words are in the list. Every
-// reader and writer of the list asks this file; nothing else walks commas or reads markers.
+// of a line, the slot count, which slots a draw reaches and so which words are in the list; and
+// how a block line, a new list and the text as saved are written. Every reader and writer of the
+// list asks this file; nothing else walks commas, reads markers or writes them.
 #pragma once
 
+#include <absl/container/flat_hash_set.h>
 #include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,15 +36,13 @@ struct Line {
 /// very end starts no further line. The only place where line ends are recognised.
 class LineReader {
 public:
-    explicit LineReader(std::string_view text);
+    explicit LineReader(std::string_view text) : m_text(text) {}
     /// The next line, or nothing after the last one.
     std::optional<Line> next();
 
 private:
     std::string_view m_text;
     std::size_t m_pos = 0;
-    std::size_t m_nextCr; // the first CR at or after m_pos (npos: none left)
-    std::size_t m_nextLf; // the first LF at or after m_pos
 };
 
 /// Where the list starts in file bytes: after the byte-order marks and line ends that stand
@@ -53,37 +53,40 @@ std::size_t listStart(std::string_view bytes);
 /// How many lines an editor shows before the list's first line.
 std::size_t linesBeforeList(std::string_view bytes);
 
-/// The lines of file bytes as an editor shows them (see LineReader); a UTF-8 byte-order mark at
-/// the start is skipped.
-std::vector<std::string> splitLines(std::string_view bytes);
-
-/// Joins lines for a rewrite: CR LF between two lines; empty lines before the first non-empty
-/// one vanish. No line end follows the last line.
-std::string joinLines(const std::vector<std::string>& lines);
-
 /// What a rewrite keeps of these file bytes, less the CR LF it puts after the last line: the
 /// list's lines (from listStart) joined by CR LF. Bytes already in that form are kept as they
 /// are, unsplit. The word commands work on this text: a slot, bounded by two commas, never spans
 /// a line end.
 std::string joinedText(std::string bytes);
 
-/// The text of a line before its first comma, or nothing when the line has no comma.
-std::optional<std::string_view> markerOf(std::string_view line);
+/// The joined text as the file holds it: one CR LF after the last line.
+std::string savedText(std::string joined);
 
 /// True when a line carries a marker: it starts with a space followed by a digit.
 bool carriesMarker(std::string_view line);
 
-/// The number of a marked line: the digits after its space, up to the first character that
-/// cannot continue them (std::from_chars), when a comma follows somewhere; 0 without a comma.
-/// Saturates at INT32_MAX.
+/// The number of a line's marker as the slot count reads it: the digits after its leading
+/// spaces, up to the first character that cannot continue them, when a comma follows somewhere;
+/// 0 without a comma or a digit. Saturates at INT32_MAX.
 std::int32_t markerNumber(std::string_view line);
 
-/// The whole number at the start of a text, after leading spaces; 0 when no digit comes first.
-/// Saturates at INT32_MAX rather than overflowing.
-std::int32_t leadingNumber(std::string_view text);
+/// The block number of a line whose marker is written as the program writes one (" 10", " 20":
+/// a space, a multiple of ten without leading zeros, a comma), or 0.
+std::int64_t blockNumberOf(std::string_view line);
 
 /// The marker text of a block number: a space, then its digits (20 gives " 20").
 std::string markerText(std::int64_t blockNumber);
+
+/// Appends a block line whose first slots hold the words (ten at most), after a CR LF unless
+/// the text is empty: the marker, its comma, and ten slots each closed by a comma.
+void appendBlockLine(std::string& text, std::int64_t blockNumber,
+                     std::span<const std::string_view> words = {});
+
+/// The joined text of a brand-new list: one block line, " 10", all its slots empty.
+std::string newListText();
+
+/// The most bytes a block line and its line end take beside its words.
+inline constexpr std::size_t kBlockLineBytes = 2 + 1 + 11 + 1 + kSlotsPerLine;
 
 /// The last line of a text that carries a marker, found from the end. When firstLineWhole is
 /// false the text's first line may be cut (a window read from the end of a file) and is never
@@ -122,10 +125,6 @@ private:
     std::string_view m_tail;
 };
 
-/// The text of the slot that starts at place (just after its opening comma), up to its closing
-/// comma.
-std::string_view slotStartingAt(std::string_view text, std::size_t place);
-
 /// Slot k (from 1) of a line. Empty when the line has too few commas.
 std::string_view slotOf(std::string_view line, int k);
 
@@ -139,18 +138,8 @@ inline bool isBlank(std::string_view slot)
     return true;
 }
 
-/// Where the two bytes first stand together at or after from, or npos.
-std::size_t findPair(std::string_view text, std::size_t from, char first, char second);
-
-/// Where the first ",," at or after from starts, or npos.
-std::size_t findEmptyPair(std::string_view text, std::size_t from = 0);
-
-/// Where the word stands whole between two commas of one line, at or after from, as the
-/// position just after the first comma; npos when nowhere.
-std::size_t findWordSlot(std::string_view text, std::string_view word, std::size_t from = 0);
-
-/// The start of the line that holds position at in a joined text.
-std::size_t lineStartAt(std::string_view text, std::size_t at);
+/// True when the line has an empty slot: two commas side by side.
+bool hasEmptySlot(std::string_view line);
 
 /// The line and slot that a drawn number reaches: the first line whose marker is the number's
 /// text with its last digit turned to 0, and the slot of its last digit (0 meaning slot 10).
@@ -165,12 +154,6 @@ SlotAddress addressOf(std::int64_t slotNumber);
 /// The line of a text that a drawn number reaches (see SlotAddress), or nothing when no line
 /// carries a marker.
 std::optional<std::string_view> lineReachedBy(std::string_view text, std::int64_t slotNumber);
-
-/// The slots (index 0..9) of the line that starts at lineStart that numbers of its own marker
-/// reach, for this slot count: what DrawReach::byOwnMarker gives, for one line, without a pass
-/// over the whole text (only over the text before the line).
-std::bitset<kSlotsPerLine> ownReach(std::string_view text, std::size_t lineStart,
-                                    std::int32_t slotCount);
 
 /// Which slots of which lines the draw numbers 10 to slotCount + 9 reach, and how many numbers
 /// reach each. Lines are named by where they start in the text the reach was worked out on.
@@ -197,16 +180,12 @@ public:
 
 private:
     bool m_beyond = false;                    // a line's marker is a decade past the count
-    std::vector<std::size_t> m_wholeDecades;  // lines whose ten numbers all count, by start
+    absl::flat_hash_set<std::size_t> m_wholeDecades; // lines whose ten numbers all count, by start
     std::optional<std::size_t> m_partialLine; // the line of a last decade cut by the count
     std::bitset<kSlotsPerLine> m_partialSlots;
     std::optional<std::size_t> m_lastMarkedLine; // takes the numbers of every missing marker
     std::array<std::uint64_t, kSlotsPerLine> m_byMissingMarker{};
 };
-
-/// Slots (index 0..9 for slots 1..10) that some draw number from 10 to slotCount + 9 reaches,
-/// one entry per line of the text, in file order. Only slots that the line has are set.
-std::vector<std::bitset<kSlotsPerLine>> reachableSlots(std::string_view joinedText);
 
 /// The words of the list: each non-blank slot that a draw reaches, in file order (a word that
 /// stands in two such slots comes twice). The text is the joined text, or file bytes from
@@ -232,9 +211,6 @@ template <typename Visit> void forEachListedWord(std::string_view text, Visit&& 
 {
     forEachListedWord(text, DrawReach(text), visit);
 }
-
-/// True when a draw reaches a slot that holds the word: the word is in the list.
-bool isListed(std::string_view text, std::string_view word);
 
 /// The marker of a block line appended to this text: the next multiple of ten above every
 /// line's marker, so that its own numbers reach it whatever comes after; 10 for a text without

@@ -44,7 +44,7 @@ WordBatch askWords(DisplayOperations& display, std::string_view caption, std::si
 }
 
 CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& display,
-                              const WordCommand& command, WordBatch& words,
+                              const WordCommand& command, const WordBatch& words,
                               std::optional<std::string_view> initialText, std::size_t room)
 {
     // The dialog is modal: the words are asked for before the lock is taken, and every box is
@@ -78,6 +78,10 @@ CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& d
         else if (fates[i] == WordFate::NoRoom)
             display.showMessage(command.refusalTitle,
                                 messages::aboutWord(words[i], messages::kListFull),
+                                MessageIcon::Information);
+        else if (fates[i] == WordFate::Repeated)
+            display.showMessage(command.refusalTitle,
+                                messages::aboutWord(words[i], messages::kGivenTwice),
                                 MessageIcon::Information);
     }
     return result == UpdateResult::Written ? CommandOutcome::Changed : CommandOutcome::Refused;

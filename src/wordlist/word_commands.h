@@ -30,15 +30,16 @@ bool isStorableWord(std::string_view word);
 /// What a command did with one of its words.
 enum class WordFate : std::uint8_t {
     Taken,   ///< added, or deleted
-    Refused, ///< already in the list (adding) or in no slot (deleting)
-    NoRoom,  ///< adding: no empty slot in reach, and a new block line would pass kLargestMarker
+    Refused,  ///< already in the list (adding) or in no slot (deleting)
+    NoRoom,   ///< adding: no empty slot in reach, and a new block line would pass kLargestMarker
+    Repeated, ///< deleting: given earlier in the same command, which deleted it
 };
 
 /// One word-list command: its dialog caption, its change to the joined text of the file for a
 /// list of words in turn (what became of each word), and the box that tells a refusal.
 struct WordCommand {
     std::string_view caption;
-    std::vector<WordFate> (*change)(std::string& text, WordBatch& words);
+    std::vector<WordFate> (*change)(std::string& text, const WordBatch& words);
     std::string_view refusalTitle;
     std::string_view refusalReason;
 };
@@ -51,13 +52,12 @@ void tellFailure(const Dictionary& dictionary, DisplayOperations& display, Updat
 /// list can hold.
 WordBatch askWords(DisplayOperations& display, std::string_view caption, std::size_t count);
 
-/// Runs one locked update of the file with the change for all the words (which may release
-/// their index: see WordBatch::releaseIndex), then tells the player
+/// Runs one locked update of the file with the change for all the words, then tells the player
 /// of each refused word, or of a failure. No word: nothing is read or written. When the file
 /// does not exist and initialText is given, it starts as that text and is created. The text is
 /// read with room for `room` more bytes (see Dictionary::update).
 CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& display,
-                              const WordCommand& command, WordBatch& words,
+                              const WordCommand& command, const WordBatch& words,
                               std::optional<std::string_view> initialText = std::nullopt,
                               std::size_t room = 0);
 

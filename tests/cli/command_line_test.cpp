@@ -6,9 +6,9 @@
 #include "cli/terminal_display.h"
 #include "cli/word_import.h"
 #include "game/new_game.h"
+#include "list_model.h"
 #include "support.h"
 #include "wordlist/add_word.h"
-#include "wordlist/add_words.h"
 #include "wordlist/delete_word.h"
 
 #include <sstream>
@@ -111,6 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    "zorva: Mot : ABSENT Ce mot est inconnu !\n"},
         OptionCase{"delete_present", {"--delete", "Chien", "lion"}, 0, "", ""},
+        // The first deletes the word; the second is told as given twice, not as unknown.
+        OptionCase{"delete_twice",
+                   {"--delete", "chien", "CHIEN"},
+                   1,
+                   "",
+                   "zorva: Mot : CHIEN Ce mot a déjà été supprimé : il était donné deux fois.\n"},
         OptionCase{"version", {"--version"}, 0, "zorva 2.0.0\n", ""},
         OptionCase{"help", {"--help"}, 0, "zorva : le jeu du zorva", "", true},
         OptionCase{
@@ -130,6 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "zorva: --add et --delete demandent au moins un mot\n"},
         OptionCase{
             "two_actions", {"--list", "--check"}, 2, "", "zorva: une seule action à la fois\n"},
+        OptionCase{
+            "one_action_twice", {"--list", "--list"}, 2, "", "zorva: une seule action à la fois\n"},
         OptionCase{"dico_without_file",
                    {"--list", "--dico"},
                    2,
@@ -280,11 +288,10 @@ TEST_F(CommandLine, ARepeatedWordNamesTheLineWhereItFirstStood)
                           "zorva: ligne 32 : lynx ignoré (déjà à la ligne 30)\n");
 }
 
-TEST_F(CommandLine, RepeatsOnEitherSideOfAPieceReadAreToldAsWritten)
+TEST_F(CommandLine, ManyRepeatsAmongManyLinesAreEachToldAsWritten)
 {
-    // Lines of six bytes: the first 64 KiB read end after line 10922, and more than 64 KiB
-    // follow. PUMAS comes again on the thirty lines around that place, each told with its own
-    // text and number.
+    // PUMAS comes again on thirty lines among thirty thousand, each told with its own text and
+    // number.
     std::string words;
     std::string told;
     for (int line = 1; line <= 30000; ++line) {
@@ -368,10 +375,9 @@ TEST_F(CommandLine, FifteenLettersGoInSixteenAreRefused)
     EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,ABCDEFGHIJKLMNO,,,,,,,,,"}));
 }
 
-TEST_F(CommandLine, AnImportIsReadAPieceAtATime)
+TEST_F(CommandLine, ALineTooLongIsToldCutAndTheNextKeepsItsNumber)
 {
-    // Pieces of 64 KiB: the first line's CR is the last byte of the first piece and its LF the
-    // first of the second; that line, far too long, is told cut, and the next keeps its number.
+    // Lines far too long are told cut, and the next keeps its number.
     const std::string input =
         "a" + std::string(65534, 'b') + "\r\nx1\n" + std::string(70000, 'c') + "\nloup\n";
     const CallResult result = run({"--import", "-"}, list(), input);
@@ -382,6 +388,40 @@ TEST_F(CommandLine, AnImportIsReadAPieceAtATime)
                               "zorva: ligne 3 : " +
                               std::string(4096, 'c') + "... ignoré (plus de 15 lettres)\n");
     EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,LOUP,,,,,,,,,"}));
+}
+
+TEST_F(CommandLine, ALineOfTheLongestLengthIsToldWhole)
+{
+    const std::string longest(kMaxLineBytes, 'a');
+    const CallResult result = run({"--import", "-"}, list(), longest + "\nloup\n");
+    EXPECT_EQ(result.status, kSomethingRefused);
+    EXPECT_EQ(result.err, "zorva: ligne 1 : " + longest + " ignoré (plus de 15 lettres)\n");
+}
+
+TEST_F(CommandLine, AnInputPastTheLimitIsToldTooLarge)
+{
+    std::istringstream in(std::string(3000, 'a'));
+    std::ostringstream err;
+    EXPECT_FALSE(importWords("-", in, err, 2048));
+    EXPECT_EQ(err.str(), "zorva: Fichier trop gros : - (2048 octets au plus)\n");
+    EXPECT_EQ(kMaxImportBytes, std::size_t{1} << 30);
+}
+
+TEST_F(CommandLine, ARepeatNamesItsFirstLinePastSixtyFourWordsKept)
+{
+    // A blank first line, then 70 words: the 65th (line 66) comes again.
+    std::string words = "\n";
+    for (int i = 0; i < 70; ++i)
+        words += "z" + std::string(1, char('a' + i / 26)) + char('a' + i % 26) + "\n";
+    words += "zcm\n"; // the 65th word: z, c (64 / 26 = 2), m (64 % 26 = 12)
+    const CallResult result = run({"--import", "-"}, list(), words);
+    EXPECT_EQ(result.err, "zorva: ligne 72 : zcm ignoré (déjà à la ligne 66)\n");
+}
+
+TEST(ShownText, EscapesEachControlAndNothingElse)
+{
+    EXPECT_EQ(shown("a\x1F\x20~\x7F"), "a\\x1F ~\\x7F");
+    EXPECT_EQ(shown("\xC2\x9F\xC2\xA0é"), "\\xC2\\x9F\xC2\xA0é");
 }
 
 // A source of words whose reading runs out of memory.
@@ -441,6 +481,15 @@ TEST_F(CommandLine, WordsThatCannotBePrintedAreAFailure)
     const CallResult result = run({"--list"}, list(), {}, &full);
     EXPECT_EQ(result.status, kFailure);
     EXPECT_EQ(result.err, "zorva: Impossible d'écrire sur la sortie standard\n");
+}
+
+TEST_F(CommandLine, CheckCountsNoLineForAMarkBeforeTheFirstLine)
+{
+    writeFile(list(), "\xEF\xBB\xBF 10,chat,,,,,,,,,,\r\n");
+    EXPECT_EQ(run({"--check"}, list()).out,
+              "ligne 1 : « chat » contient autre chose que les lettres A à Z : il ne peut jamais "
+              "être deviné\n"
+              "1 mot peut être tiré.\n");
 }
 
 TEST_F(CommandLine, CheckNumbersLinesAsAnEditorDoes)
@@ -596,6 +645,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ImportCase{"tabs_trimmed", "\t loup \t", Kind::Word, "LOUP"},
                       ImportCase{"blank", " \t ", Kind::Blank, ""},
                       ImportCase{"fifteen", "abcdefghijklmno", Kind::Word, "ABCDEFGHIJKLMNO"},
+                      ImportCase{"fifteen_once_folded", "électroménagers", Kind::Word,
+                                 "ELECTROMENAGERS"},
                       ImportCase{"sixteen_by_ligature", "abcdefghijklmnœ", Kind::Refused, ""},
                       ImportCase{"digit", "a1", Kind::Refused, ""},
                       // The bytes on either side of A to Z and of a to z.
@@ -638,9 +689,11 @@ class CheckLists : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckLists, NameEachProblemWithItsLine)
 {
-    const CheckReport report = checkList(GetParam().text);
-    EXPECT_EQ(report.problems, GetParam().problems);
-    EXPECT_EQ(report.drawable, GetParam().drawable);
+    std::vector<std::string> problems;
+    const std::size_t drawable = checkList(
+        GetParam().text, 1, [&](const std::string& problem) { problems.push_back(problem); });
+    EXPECT_EQ(problems, GetParam().problems);
+    EXPECT_EQ(drawable, GetParam().drawable);
 }
 
 const std::string kNotABlock = "ce n'est pas une ligne de mots : il faut une espace, un multiple "
@@ -682,8 +735,8 @@ TEST(CheckClosingLine, SaysHowManyWordsCanBeDrawn)
     EXPECT_EQ(drawableLine(11), "11 mots peuvent être tirés.");
 }
 
-// Deleting many words at once (one pass over the slots) writes the file that deleting them one
-// by one writes: every slot of a marked line, never a line without a marker.
+// Deleting words (one pass over the slots) writes the file that deleting them one by one writes:
+// every slot of a marked line, never a line without a marker.
 // A list of up to six lines, each of one of the shapes, joined as a rewrite joins them.
 std::string randomList(std::mt19937& random, const std::vector<std::string>& lineShapes)
 {
@@ -722,12 +775,16 @@ TEST(ManyWordsAtOnce, DeletedAsOneAfterTheOther)
         " 40,,,,,,,,,,,A,",  " 2147483640,C,,,,,,",      "X,D,,",           " 30,AB,BA,A,"};
     for (int trial = 0; trial < 300; ++trial) {
         std::string text = randomList(random, lineShapes);
-        const WordBatch words = randomWords(random, 17, 30, 12);
+        const WordBatch words = randomWords(random, 1, 30, 12);
         std::string oneByOne = text;
         std::vector<WordFate> fates;
         for (std::size_t i = 0; i < words.size(); ++i) {
             auto changed = withWordDeleted(oneByOne, words[i]);
-            fates.push_back(changed ? WordFate::Taken : WordFate::Refused);
+            const std::size_t first = words.firstOf(i);
+            const bool repeat = first != i && fates[first] == WordFate::Taken;
+            fates.push_back(changed  ? WordFate::Taken
+                            : repeat ? WordFate::Repeated
+                                     : WordFate::Refused);
             if (changed)
                 oneByOne = std::move(*changed);
         }
@@ -737,7 +794,7 @@ TEST(ManyWordsAtOnce, DeletedAsOneAfterTheOther)
     }
 }
 
-// Adding many words at once writes the file that adding them one by one writes, on lists of
+// Adding words in one pass writes the file that adding them one by one writes, on lists of
 // every shape: odd markers, markers near the largest a new line may carry, lines without one,
 // blank trailing lines, full and empty slots, words that only unreachable slots hold.
 TEST(ManyWordsAtOnce, SameFileAsOneAfterTheOther)
@@ -774,8 +831,8 @@ TEST(ManyWordsAtOnce, SameFileAsOneAfterTheOther)
         std::string oneByOne = text;
         std::vector<WordFate> fates;
         for (std::size_t i = 0; i < words.size(); ++i)
-            fates.push_back(addWordTo(oneByOne, words[i]));
-        const WordsAdded atOnce = withWordsAddedInOnePass(text, words);
+            fates.push_back(addOneWord(oneByOne, words[i]));
+        const WordsAdded atOnce = withWordsAdded(text, words);
         ASSERT_EQ(atOnce.text, oneByOne) << "list:\n" << text;
         ASSERT_EQ(atOnce.fates, fates) << "list:\n" << text;
     }

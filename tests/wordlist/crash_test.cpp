@@ -1,9 +1,9 @@
 // A writer killed before each system call of a rewrite, and in the middle of writing its
 // temporary: after every kill the list is whole, old or new, at most its temporary stands beside
 // it, and the next writer goes ahead and clears it.
+#include "list_model.h"
 #include "support.h"
-#include "wordlist/add_word.h"
-#include "wordlist/delete_word.h"
+#include "wordlist/dictionary.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,5 @@
 // Reading the word list: lines, slots, markers and the slot count.
+#include "list_model.h"
 #include "support.h"
 #include "wordlist/dictionary.h"
 
@@ -87,13 +88,19 @@ TEST(Slots, SlotKIsBetweenTheKthAndNextComma)
 TEST(Markers, NumbersAndTexts)
 {
     EXPECT_EQ(markerText(20), " 20");
-    EXPECT_EQ(markerOf(" 20,A,"), std::optional<std::string_view>(" 20"));
-    EXPECT_EQ(markerOf(" 20"), std::nullopt);
-    EXPECT_EQ(leadingNumber("   100"), 100);
-    EXPECT_EQ(leadingNumber("20"), 20);
-    EXPECT_EQ(leadingNumber("x20"), 0);
-    EXPECT_EQ(leadingNumber(" 12ab"), 12);
-    EXPECT_EQ(leadingNumber(" 99999999999999999999"), INT32_MAX);
+    // The slot count's reading: the number before the first comma, whatever follows it.
+    EXPECT_EQ(markerNumber(" 20,A,"), 20);
+    EXPECT_EQ(markerNumber(" 20"), 0);
+    EXPECT_EQ(markerNumber("   100,"), 100);
+    EXPECT_EQ(markerNumber("20,"), 20);
+    EXPECT_EQ(markerNumber("x20,"), 0);
+    EXPECT_EQ(markerNumber(" 12ab,"), 12);
+    EXPECT_EQ(markerNumber(" 99999999999999999999,"), INT32_MAX);
+    // A block line's number: only a marker written as the program writes one.
+    EXPECT_EQ(blockNumberOf(" 20,A,"), 20);
+    EXPECT_EQ(blockNumberOf(" 2147483650,"), 2147483650);
+    for (const std::string_view line : {" 20", " 25,", " 020,", "20,", "  20,", " 20a,", " 0,"})
+        EXPECT_EQ(blockNumberOf(line), 0) << line;
 }
 
 struct SlotCountCase {
@@ -169,10 +176,9 @@ TEST(SlotCount, MissingOrUnreadableFileCountsZero)
     EXPECT_FALSE(Dictionary(dir / "dico.txt").readText());
 }
 
-TEST(Scan, LinesAcrossReadChunksAndStopsWhenAsked)
+TEST(ReadText, LinesOfEveryKindOfEnd)
 {
     TempDir dir;
-    // Lines long enough to straddle the reader's chunks, with every kind of line end.
     std::string bytes;
     std::vector<std::string> expected;
     for (int i = 0; i < 40; ++i) {
@@ -182,38 +188,7 @@ TEST(Scan, LinesAcrossReadChunksAndStopsWhenAsked)
         bytes += (i % 3 == 0) ? "\r\n" : (i % 3 == 1) ? "\n" : "\r";
     }
     writeFile(dir / "dico.txt", bytes);
-    Dictionary dictionary(dir / "dico.txt");
-    std::vector<std::string> seen;
-    ASSERT_TRUE(dictionary.scan([&](std::string_view line) {
-        seen.emplace_back(line);
-        return true;
-    }));
-    EXPECT_EQ(seen, expected);
-    EXPECT_EQ(splitLines(*dictionary.readText()), expected);
-
-    int visited = 0;
-    ASSERT_TRUE(dictionary.scan([&](std::string_view) { return ++visited < 3; }));
-    EXPECT_EQ(visited, 3);
-}
-
-TEST(Scan, CrLfSplitAcrossReadChunks)
-{
-    // The reader takes 64 KiB at a time: the first line's CR is the last byte of the first
-    // chunk and its LF the first byte of the second. CR LF only, as most files are.
-    TempDir dir;
-    const std::vector<std::string> expected{" 10," + std::string(65536 - 5, 'A'), " 20,B,",
-                                            std::string(70000, 'C'), " 30,D,"};
-    std::string bytes;
-    for (const auto& line : expected)
-        bytes += line + "\r\n";
-    ASSERT_EQ(bytes[65535], '\r');
-    writeFile(dir / "dico.txt", bytes);
-    std::vector<std::string> seen;
-    ASSERT_TRUE(Dictionary(dir / "dico.txt").scan([&](std::string_view line) {
-        seen.emplace_back(line);
-        return true;
-    }));
-    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(splitLines(*Dictionary(dir / "dico.txt").readText()), expected);
 }
 
 } // namespace
@@ -334,9 +309,6 @@ TEST(DrawReach, EachSlotWeighsTheNumbersThatReachIt)
             std::size_t i = 0;
             for (; const auto line = reader.next(); ++i) {
                 ASSERT_LT(i, expected.size()) << bytes;
-                // One line's own reach, asked alone, is the whole reach's.
-                EXPECT_EQ(ownReach(text, line->start, count), reach.byOwnMarker(line->start))
-                    << bytes << "slot count " << count << ", line " << i;
                 for (int k = 0; k < kSlotsPerLine; ++k)
                     EXPECT_EQ(reach.numbersReaching(line->start, k),
                               expected[i][static_cast<std::size_t>(k)])

@@ -1,4 +1,5 @@
 // Adding and deleting words, checked byte for byte on small files.
+#include "list_model.h"
 #include "support.h"
 #include "wordlist/add_word.h"
 #include "wordlist/delete_word.h"
@@ -139,23 +140,25 @@ TEST(FirstEmptySlot, FoundWhereverItStandsInALongLine)
             " 10," + std::string(length, 'A') + ",B,," + std::string(length, 'C') + ",,";
         const std::string expected =
             " 10," + std::string(length, 'A') + ",B,NEUF," + std::string(length, 'C') + ",,";
-        const auto after = withWordAdded(before, "NEUF");
-        ASSERT_TRUE(after) << length;
-        EXPECT_EQ(*after, expected) << length;
+        WordBatch words;
+        words.push("NEUF");
+        const WordsAdded after = withWordsAdded(before, words);
+        EXPECT_EQ(after.text, expected) << length;
     }
 }
 
-TEST(FindWordSlot, OnlyTheWholeSlotWhereverItStands)
+TEST(DeleteWords, OnlyTheWholeSlotWhereverItStands)
 {
-    // The text is searched a block of bytes at a time: the slot is found at, across and between
-    // block edges, after near misses (a longer word, a word that ends it, a comma and its first
-    // letter), and a text that ends inside the word finds nothing.
+    // After near misses (a longer word, a word that ends it, its beginning), and at the end of
+    // the text without a line end.
     for (std::size_t length = 1; length <= 80; ++length) {
         const std::string before = " 10," + std::string(length, 'A') + ",LOUPS,ALOUP,LOU,";
-        EXPECT_EQ(findWordSlot(before + "LOUP,", "LOUP"), before.size()) << length;
-        EXPECT_EQ(findWordSlot(before + "LOUP", "LOUP"), std::string::npos) << length;
-        EXPECT_EQ(findWordSlot(before, "LOUP"), std::string::npos) << length;
-        EXPECT_EQ(findPair(before + ",,", 0, ',', ','), before.size() - 1) << length;
+        std::string text = before + "LOUP,";
+        WordBatch words;
+        words.push("LOUP");
+        EXPECT_EQ(deleteWordsFrom(text, words), std::vector<WordFate>{WordFate::Taken});
+        EXPECT_EQ(text, before + ",") << length;
+        EXPECT_EQ(deleteWordsFrom(text, words), std::vector<WordFate>{WordFate::Refused});
     }
 }
 

@@ -45,10 +45,10 @@ constexpr int kKeysUpWithin = 500; // milliseconds
 
 // "Mot : " and the longest word the dialog lets in: a line no longer is never elided.
 constexpr qsizetype kWholeBoxLineCharacters =
-    6 + static_cast<qsizetype>(WordDialogModel::kMaxLength);
+    6 + static_cast<qsizetype>(kMaxWordLetters);
 
 // The mask of the longest word the word-entry dialog lets in: up to it, the mask shows whole.
-constexpr qsizetype kWholeMaskCharacters = 2 * static_cast<qsizetype>(WordDialogModel::kMaxLength);
+constexpr qsizetype kWholeMaskCharacters = 2 * static_cast<qsizetype>(kMaxWordLetters);
 
 // The board to assistive technology: the game's name, the state as its description, and after
 // its own children the notifications of its news.

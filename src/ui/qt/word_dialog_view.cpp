@@ -14,7 +14,7 @@ namespace zorva::qt {
 
 WordLineEdit::WordLineEdit(QWidget* parent) : QLineEdit(parent)
 {
-    setMaxLength(static_cast<int>(WordDialogModel::kMaxLength));
+    setMaxLength(static_cast<int>(kMaxWordLetters));
     connect(this, &QLineEdit::textEdited, this, &WordLineEdit::cleanEditedText);
 }
 

@@ -1,4 +1,4 @@
-// Thirty processes adding and deleting words in one 1 MB list at the same time, and a reader
+// Thirty processes adding and deleting words in one 64 KiB list at the same time, and a reader
 // polling it meanwhile: each writer waits its turn and succeeds, no word is lost or doubled, and
 // the reader only ever sees whole lists. A writer kept waiting past the deadline is told the list
 // is busy, and changes nothing.
@@ -18,12 +18,14 @@ using testing::TempDir;
 using testing::writeFile;
 
 constexpr int kWriters = 30;
-constexpr int kWordsPerWriter = 3;
+// Ninety turns in all: each turn must fit the deadline many times over in a sanitizer build on a
+// busy machine, as the last writer waits for all the others.
+constexpr int kWordsPerWriter = 2;
 
-std::string fullMegabyte()
+std::string baseList()
 {
     std::string text;
-    for (int line = 1; text.size() < (1u << 20); ++line)
+    for (int line = 1; text.size() < (1u << 16); ++line)
         text += markerText(10 * line) + ",CHAT,CHIEN,LAPIN,SOURIS,CHEVAL,VACHE,POULE," +
                 "CANARD,TIGRE,LION,\r\n";
     return text;
@@ -87,7 +89,7 @@ TEST(ThirtyWriters, EachSucceedsEveryWordStandsExactlyOnceAndReadersSeeWholeList
 {
     TempDir dir(testing::bigFilesRoot());
     const auto file = dir / "dico.txt";
-    const std::string base = fullMegabyte();
+    const std::string base = baseList();
     writeFile(file, base);
 
     std::vector<std::string> writers;

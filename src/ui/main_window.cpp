@@ -120,8 +120,6 @@ void MainWindowModel::onMenu(MenuItem item)
 
 Happening MainWindowModel::startGame()
 {
-    if (!m_newGameEnabled)
-        return Happening::Nothing;
     newGame(m_game, *this, m_dictionary, m_random);
     return m_wordCaption.empty() ? Happening::Nothing : Happening::NewGame;
 }

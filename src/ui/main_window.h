@@ -115,7 +115,7 @@ private:
     /// Guesses letter k: what the guess did, Nothing when no game went on after it (none was in
     /// progress, or the end box has told the end).
     Happening guess(int k);
-    /// A new game, if none is in progress: NewGame when one started.
+    /// A new game, for callers that found none in progress: NewGame when one started.
     Happening startGame();
     /// What the board shows, as a screen reader tells it.
     BoardFacts facts() const;

@@ -7,12 +7,14 @@
 
 #include <array>
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,6 +79,24 @@ inline std::vector<std::string> filesIn(const std::filesystem::path& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+/// Another writer's lock on a list, as a writer takes it (the list open for writing), held
+/// until destruction.
+class HeldLock {
+public:
+    explicit HeldLock(const std::filesystem::path& list)
+        : m_fd(::open(list.c_str(), O_RDWR | O_CLOEXEC))
+    {
+        if (m_fd < 0 || ::flock(m_fd, LOCK_EX) != 0)
+            throw std::runtime_error("cannot lock " + list.string());
+    }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    ~HeldLock() { ::close(m_fd); }
+
+private:
+    int m_fd;
+};
 
 /// Lines joined with CR LF after each, as the program writes them.
 inline std::string crlf(std::initializer_list<std::string_view> lines)

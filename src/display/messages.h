@@ -26,7 +26,8 @@ inline constexpr std::string_view kDeleteCaption = "Suppression";
 inline constexpr std::string_view kDeleteRefusalTitle = "HEM, HEM...";
 inline constexpr std::string_view kDeleteRefusal = "Ce mot est inconnu !";
 // A word given again in one deletion of many words, after the first deleted it.
-inline constexpr std::string_view kGivenTwice = "Ce mot a déjà été supprimé : il était donné deux fois.";
+inline constexpr std::string_view kGivenTwice =
+    "Ce mot a déjà été supprimé : il était donné deux fois.";
 // An add that would need a block line past the largest marker a slot count can hold.
 inline constexpr std::string_view kListFull =
     "La liste est pleine : une nouvelle ligne dépasserait le repère 2147483640.";
@@ -66,6 +67,21 @@ inline std::string accessNotKept(std::string_view path)
 {
     return "Le dictionnaire n'a pas été enregistré, car ses droits d'accès (ACL) n'auraient pas "
            "pu être gardés :\n" +
+           std::string(path) + "\n";
+}
+
+// The user may not write the list: it was left as it was.
+inline std::string notAllowed(std::string_view path)
+{
+    return "Vous n'avez pas le droit de modifier ce dictionnaire :\n" + std::string(path) + "\n";
+}
+
+// The list's file system refuses every lock (NFS without its lock service): an unlocked write
+// could lose another player's words, so none was made.
+inline std::string noLockService(std::string_view path)
+{
+    return "Le dictionnaire n'a pas été enregistré, car son système de fichiers refuse les "
+           "verrous (sur un partage NFS, le service de verrous doit tourner) :\n" +
            std::string(path) + "\n";
 }
 

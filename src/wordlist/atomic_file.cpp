@@ -1,12 +1,12 @@
-// The lock on the list's folder, and the replacement: temporary, fsync, rename, fsync folder.
+// The lock on the list, and the replacement: a temporary of the writer's own, fsync, rename (or
+// link, for a new list), fsync of the folder.
 #include "wordlist/atomic_file.h"
 
+#include <array>
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -15,61 +15,23 @@ namespace {
 
 constexpr const char* kAccessAcl = "system.posix_acl_access";
 
+// After the deadline the timer fires again this often, until the wait is over.
+constexpr long kAlarmRepeatNs = 10'000'000;
+
+// The part of a temporary's name that no other writer can choose.
+constexpr std::size_t kRandomLength = 12;
+constexpr std::string_view kRandomAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view kTemporaryMiddle = ".zorva-";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+
 extern "C" void onLockDeadline(int) {}
 
-// Makes this thread's blocking flock return EINTR once the deadline has passed: a one-shot timer
-// sends SIGALRM to this thread alone. The handler, installed once for the process, does nothing
-// else; without SA_RESTART, the interrupted call returns.
-class Deadline {
-public:
-    explicit Deadline(std::chrono::milliseconds after)
-    {
-        static const bool handled = [] {
-            struct sigaction action {};
-            action.sa_handler = onLockDeadline;
-            sigemptyset(&action.sa_mask);
-            return ::sigaction(SIGALRM, &action, nullptr) == 0;
-        }();
-        sigset_t alarm;
-        sigemptyset(&alarm);
-        sigaddset(&alarm, SIGALRM);
-        ::pthread_sigmask(SIG_UNBLOCK, &alarm, &m_mask);
-        sigevent event{};
-        event.sigev_notify = SIGEV_THREAD_ID;
-        event.sigev_signo = SIGALRM;
-        event._sigev_un._tid = ::gettid();
-        m_created = handled && ::timer_create(CLOCK_MONOTONIC, &event, &m_timer) == 0;
-        if (!m_created)
-            return;
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(after);
-        itimerspec when{};
-        when.it_value.tv_sec = seconds.count();
-        when.it_value.tv_nsec = std::chrono::nanoseconds(after - seconds).count();
-        m_armed = ::timer_settime(m_timer, 0, &when, nullptr) == 0;
-    }
-    Deadline(const Deadline&) = delete;
-    Deadline& operator=(const Deadline&) = delete;
-    ~Deadline()
-    {
-        if (m_created)
-            ::timer_delete(m_timer);
-        ::pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
-    }
-
-    bool armed() const { return m_armed; }
-    bool passed() const
-    {
-        itimerspec left{};
-        return ::timer_gettime(m_timer, &left) != 0 ||
-               (left.it_value.tv_sec == 0 && left.it_value.tv_nsec == 0);
-    }
-
-private:
-    timer_t m_timer{};
-    bool m_created = false;
-    bool m_armed = false;
-    sigset_t m_mask{};
-};
+timespec monotonicNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
 
 bool writeAll(int fd, std::string_view content, const SystemCalls& calls)
 {
@@ -86,7 +48,8 @@ bool writeAll(int fd, std::string_view content, const SystemCalls& calls)
 }
 
 // The access ACL of from, exactly, on to: copied when from has one, and removed from to when it
-// has none (the folder's default ACL may have given to one).
+// has none (the folder's default ACL may have given to one). A file system without extended
+// attributes (ENOTSUP) has no ACL.
 bool keepAcl(int from, int to, const SystemCalls& calls)
 {
     ssize_t size = calls.fgetxattr(from, kAccessAcl, nullptr, 0);
@@ -114,19 +77,49 @@ WriteResult keepAccess(int temporary, const ReplacedList& old, const SystemCalls
     return keepAcl(old.fd, temporary, calls) ? WriteResult::Written : WriteResult::AccessNotKept;
 }
 
-// Puts a new list in place, never over a file that stands there (another program may have made
-// one meanwhile). linkat(2) does that; where the file system has no hard links, a rename that
-// refuses to replace does the same.
-bool placeNewList(int folder, const std::string& temporary, const std::string& name,
+// Puts a new list in place, never over a file that stands there (another writer, on this machine
+// or another, may have made one meanwhile). link(2) does that, atomically on NFS too; where the
+// file system has no hard links, a rename that refuses to replace does the same.
+WriteResult placeNewList(int folder, const std::string& temporary, const std::string& name,
+                         const SystemCalls& calls)
+{
+    int placed = calls.linkat(folder, temporary.c_str(), folder, name.c_str());
+    if (placed != 0 && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS))
+        placed = calls.renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
+    if (placed == 0)
+        return WriteResult::Written;
+    return errno == EEXIST ? WriteResult::Exists : WriteResult::Failed;
+}
+
+// A name of this writer's own beside the list named listName.
+std::optional<std::string> temporaryName(std::string_view listName)
+{
+    std::array<unsigned char, kRandomLength> random{};
+    if (::getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size()))
+        return std::nullopt;
+    std::string name = "." + std::string(listName) + std::string(kTemporaryMiddle);
+    for (const unsigned char byte : random)
+        name += kRandomAlphabet[byte % kRandomAlphabet.size()];
+    return name + std::string(kTemporaryEnd);
+}
+
+// A temporary of this writer's own, made with O_EXCL (a link is never followed) and the mode
+// given to open(2), so that the system takes away what it takes from any new file there (the
+// umask, or the folder's default ACL). Another name is tried when one is taken.
+int makeTemporary(int folder, std::string_view listName, mode_t mode, std::string& name,
                   const SystemCalls& calls)
 {
-    if (calls.linkat(folder, temporary.c_str(), folder, name.c_str()) == 0) {
-        calls.unlinkat(folder, temporary.c_str(), 0);
-        return true;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const auto chosen = temporaryName(listName);
+        if (!chosen)
+            return -1;
+        name = *chosen;
+        const int fd = calls.openat(folder, name.c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
-        return false;
-    return calls.renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0;
+    return -1;
 }
 
 } // namespace
@@ -136,9 +129,7 @@ SystemCalls::SystemCalls()
       openat([](int dirFd, const char* name, int flags, mode_t mode) {
           return ::openat(dirFd, name, flags, mode);
       }),
-      fstatat([](int dirFd, const char* name, struct stat* info, int flags) {
-          return ::fstatat(dirFd, name, info, flags);
-      }),
+      fstat([](int fd, struct stat* info) { return ::fstat(fd, info); }),
       unlinkat(
           [](int dirFd, const char* name, int flags) { return ::unlinkat(dirFd, name, flags); }),
       fchown([](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }),
@@ -161,83 +152,108 @@ SystemCalls::SystemCalls()
 {
 }
 
-std::string temporaryOf(std::string_view listName)
+LockDeadline::LockDeadline(std::chrono::milliseconds after)
 {
-    return "." + std::string(listName) + ".zorva.tmp";
+    // The handler, installed once for the process, does nothing: without SA_RESTART, the
+    // interrupted call returns EINTR.
+    static const bool handled = [] {
+        struct sigaction action {};
+        action.sa_handler = onLockDeadline;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(SIGALRM, &action, nullptr) == 0;
+    }();
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    ::pthread_sigmask(SIG_UNBLOCK, &alarm, &m_mask);
+
+    // The end is fixed once, as an absolute time: no interruption can move it.
+    m_end = monotonicNow();
+    const auto nanoseconds = m_end.tv_nsec + std::chrono::nanoseconds(after).count();
+    m_end.tv_sec += static_cast<time_t>(nanoseconds / 1'000'000'000);
+    m_end.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
+
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = SIGALRM;
+    event._sigev_un._tid = ::gettid();
+    m_created = handled && ::timer_create(CLOCK_MONOTONIC, &event, &m_timer) == 0;
+    if (!m_created)
+        return;
+    itimerspec when{};
+    when.it_value = m_end;
+    when.it_interval.tv_nsec = kAlarmRepeatNs;
+    m_armed = ::timer_settime(m_timer, TIMER_ABSTIME, &when, nullptr) == 0;
 }
 
-std::optional<WriterLock> WriterLock::acquire(const std::filesystem::path& folder,
-                                              const SystemCalls& calls, Failure* failure)
+LockDeadline::~LockDeadline()
 {
-    const auto fail = [failure](Failure why) {
-        if (failure)
-            *failure = why;
-        return std::nullopt;
-    };
-    const int fd = calls.openat(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0)
-        return fail(Failure::CannotLock);
-    WriterLock lock(fd);
-    // A blocking flock: the kernel hands the lock on as soon as it is let go, in turn.
-    const Deadline deadline(kLockTimeout);
+    if (m_created)
+        ::timer_delete(m_timer);
+    ::pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
+}
+
+bool LockDeadline::passed() const noexcept
+{
+    const timespec now = monotonicNow();
+    return now.tv_sec > m_end.tv_sec ||
+           (now.tv_sec == m_end.tv_sec && now.tv_nsec >= m_end.tv_nsec);
+}
+
+LockResult lockList(int fd, const LockDeadline& deadline, const SystemCalls& calls)
+{
     if (!deadline.armed())
-        return fail(Failure::CannotLock);
+        return LockResult::Failed;
+    // A blocking flock: the kernel hands the lock on as soon as it is let go. Whatever signal
+    // interrupts it, the clock decides whether the wait goes on.
     for (;;) {
         if (calls.flock(fd, LOCK_EX) == 0)
-            return lock;
+            return LockResult::Locked;
+        if (errno == ENOLCK)
+            return LockResult::NoLockService;
         if (errno != EINTR)
-            return fail(Failure::CannotLock);
+            return LockResult::Failed;
         if (deadline.passed())
-            return fail(Failure::Busy);
+            return LockResult::Busy;
     }
 }
 
-WriterLock::WriterLock(WriterLock&& other) noexcept : m_fd(other.m_fd)
+bool isTemporaryOf(std::string_view name, std::string_view listName)
 {
-    other.m_fd = -1;
+    const std::string start = "." + std::string(listName) + std::string(kTemporaryMiddle);
+    if (!name.starts_with(start) || !name.ends_with(kTemporaryEnd) ||
+        name.size() != start.size() + kRandomLength + kTemporaryEnd.size())
+        return false;
+    const std::string_view random = name.substr(start.size(), kRandomLength);
+    return random.find_first_not_of(kRandomAlphabet) == std::string_view::npos;
 }
 
-WriterLock::~WriterLock()
+WriteResult replaceFileAtomically(int folder, const std::string& name, std::string_view content,
+                                  const std::optional<ReplacedList>& old, const SystemCalls& calls)
 {
-    if (m_fd >= 0)
-        ::close(m_fd); // releases the flock
-}
-
-WriteResult replaceFileAtomically(const WriterLock& lock, const std::string& name,
-                                  std::string_view content, const std::optional<ReplacedList>& old,
-                                  const SystemCalls& calls)
-{
-    // A list made read-only on purpose stays as it is, even for a user whom the system would let
-    // through.
-    if (old && (old->info.st_mode & 0222) == 0)
-        return WriteResult::Failed;
-
-    // One name, used only under the lock: what a writer that died left there goes first, and
-    // O_EXCL then makes sure that nothing else stands in its place (a link is never followed).
-    const int folder = lock.folder();
-    const std::string temporary = temporaryOf(name);
-    calls.unlinkat(folder, temporary.c_str(), 0);
-    // The mode goes to open(2), so that the system takes away what it takes from any new file
-    // there (the umask, or the folder's default ACL).
-    const int fd =
-        calls.openat(folder, temporary.c_str(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, old ? 0600 : 0644);
+    std::string temporary;
+    const int fd = makeTemporary(folder, name, old ? 0600 : 0644, temporary, calls);
     if (fd < 0)
         return WriteResult::Failed;
 
     WriteResult result = old ? keepAccess(fd, *old, calls) : WriteResult::Written;
-    bool ok =
-        result == WriteResult::Written && writeAll(fd, content, calls) && calls.fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && old)
-        ok = calls.renameat2(folder, temporary.c_str(), folder, name.c_str(), 0) == 0;
-    else if (ok)
-        ok = placeNewList(folder, temporary, name, calls);
-    if (!ok) {
-        calls.unlinkat(folder, temporary.c_str(), 0);
-        return result == WriteResult::Written ? WriteResult::Failed : result;
+    if (result == WriteResult::Written && !(writeAll(fd, content, calls) && calls.fsync(fd) == 0))
+        result = WriteResult::Failed;
+    if (::close(fd) != 0 && result == WriteResult::Written)
+        result = WriteResult::Failed;
+    if (result == WriteResult::Written && old) {
+        if (calls.renameat2(folder, temporary.c_str(), folder, name.c_str(), 0) != 0)
+            result = WriteResult::Failed;
+    } else if (result == WriteResult::Written) {
+        result = placeNewList(folder, temporary, name, calls);
     }
-    // Make the rename itself durable.
+    // Only this writer's own temporary is ever removed: after a link it is a second name of the
+    // new list, after a failure what is left of the attempt.
+    if (result != WriteResult::Written || !old)
+        calls.unlinkat(folder, temporary.c_str(), 0);
+    if (result != WriteResult::Written)
+        return result;
+    // Make the rename or the link itself durable.
     (void)calls.fsync(folder);
     return WriteResult::Written;
 }

@@ -1,12 +1,14 @@
-// The writers' side of the list file: one writer at a time through a lock on the list's folder,
-// and a replacement that leaves the complete old content or the complete new one, never a mix,
-// whatever fails or whenever the process dies.
+// The writers' side of the list file: one writer at a time through a lock on the list itself,
+// which every machine that shares the list sees, and a replacement that leaves the complete old
+// content or the complete new one, never a mix, whatever fails or whenever the process dies.
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <signal.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -19,7 +21,7 @@ namespace zorva {
 struct SystemCalls {
     std::function<int(int fd, int operation)> flock;
     std::function<int(int dirFd, const char* name, int flags, mode_t mode)> openat;
-    std::function<int(int dirFd, const char* name, struct stat* info, int flags)> fstatat;
+    std::function<int(int fd, struct stat* info)> fstat;
     std::function<int(int dirFd, const char* name, int flags)> unlinkat;
     std::function<int(int fd, uid_t owner, gid_t group)> fchown;
     std::function<int(int fd, mode_t mode)> fchmod;
@@ -39,54 +41,65 @@ struct SystemCalls {
 /// How long a writer waits for the writers before it gives up.
 inline constexpr std::chrono::milliseconds kLockTimeout{5000};
 
-/// The name of the temporary of the list named listName: ".NAME.zorva.tmp", beside it:
-/// a name nobody gives a file of their own.
-std::string temporaryOf(std::string_view listName);
-
-/// The writers' lock of a folder: an exclusive flock on the folder itself, which no writer ever
-/// renames and which needs no file of its own, so that whoever may write a list there can take
-/// it. Held until destruction (or the process's end). Every write goes through the folder's
-/// descriptor that it holds.
-class WriterLock {
+/// The one deadline of a writer's wait, as an absolute time of CLOCK_MONOTONIC. While it lives, a
+/// blocking call of this thread returns EINTR at the deadline at the latest: a timer sends
+/// SIGALRM to this thread then, and again every few milliseconds after it, so that a signal
+/// that came just before the call blocked is followed by another.
+class LockDeadline {
 public:
-    enum class Failure { Busy, CannotLock };
+    explicit LockDeadline(std::chrono::milliseconds after);
+    LockDeadline(const LockDeadline&) = delete;
+    LockDeadline& operator=(const LockDeadline&) = delete;
+    ~LockDeadline();
 
-    /// Waits in turn, at most kLockTimeout. Busy when other writers kept the lock that long;
-    /// CannotLock when the folder cannot be opened or locked.
-    static std::optional<WriterLock> acquire(const std::filesystem::path& folder,
-                                             const SystemCalls& calls, Failure* failure = nullptr);
-
-    /// The locked folder.
-    int folder() const noexcept { return m_fd; }
-
-    WriterLock(WriterLock&& other) noexcept;
-    WriterLock& operator=(WriterLock&&) = delete;
-    WriterLock(const WriterLock&) = delete;
-    ~WriterLock();
+    /// False when no timer could be set: then nothing may wait.
+    bool armed() const noexcept { return m_armed; }
+    /// Whether the monotonic clock has reached the deadline.
+    bool passed() const noexcept;
 
 private:
-    explicit WriterLock(int fd) : m_fd(fd) {}
-    int m_fd;
+    timespec m_end{};
+    timer_t m_timer{};
+    bool m_created = false;
+    bool m_armed = false;
+    sigset_t m_mask{};
 };
 
-enum class WriteResult { Written, Failed, AccessNotKept };
+enum class LockResult {
+    Locked,
+    Busy,          ///< other writers held it until the deadline
+    NoLockService, ///< the file system refuses every lock (ENOLCK: NFS without its lock service)
+    Failed,        ///< any other error; errno tells it
+};
 
-/// The list a replacement takes the place of: open for reading, and its status.
+/// Takes the writers' exclusive flock on the list open as fd, for reading and writing (NFS keeps
+/// such a lock on the server, for every machine; on a file open only for reading it refuses it).
+/// Waits in turn until the deadline. The lock goes when fd is closed.
+LockResult lockList(int fd, const LockDeadline& deadline, const SystemCalls& calls);
+
+/// Whether a temporary's name is one that the writers of the list named listName give theirs:
+/// ".NAME.zorva-" twelve letters or digits ".tmp", beside it, a name nobody gives a file of
+/// their own.
+bool isTemporaryOf(std::string_view name, std::string_view listName);
+
+enum class WriteResult { Written, Failed, AccessNotKept, Exists };
+
+/// The list a replacement takes the place of: open, and its status.
 struct ReplacedList {
     int fd;
     struct stat info;
 };
 
-/// Writes content to the list's temporary in the locked folder, fsyncs it and renames it over
-/// the list named name, then fsyncs the folder. The list it replaces (old) keeps its mode, its
-/// access ACL exactly (AccessNotKept when that cannot be done: a write never widens who may read
-/// or change the list), and its owner, or at least its group when the owner cannot be kept; it is
-/// not replaced when nobody may write it. Without old, the list must not exist: the temporary,
-/// made with mode 0644 less what the system takes away (the umask or the folder's default ACL),
-/// is linked into place, so that a file made meanwhile is never replaced. On failure the list is
-/// untouched and no temporary is left.
-WriteResult replaceFileAtomically(const WriterLock& lock, const std::string& name,
-                                  std::string_view content, const std::optional<ReplacedList>& old,
-                                  const SystemCalls& calls);
+/// Writes content to a temporary of this writer's own in folder (made with O_EXCL under a name
+/// with a random part, so that no other writer, here or on another machine, can take it), fsyncs
+/// it and renames it over the list named name, then fsyncs the folder. The caller holds the
+/// lock of old, the list it replaces, which keeps its mode, its access ACL exactly
+/// (AccessNotKept when that cannot be done: a write never widens who may read or change the
+/// list), and its owner, or at least its group when the owner cannot be kept. Without old, the
+/// list must not exist: the temporary, made with mode 0644 less what the system takes away (the
+/// umask or the folder's default ACL), is linked into place, which never replaces a file that
+/// stands there (Exists). On failure the list is untouched and the temporary is removed.
+WriteResult replaceFileAtomically(int folder, const std::string& name, std::string_view content,
+                                  const std::optional<ReplacedList>& old, const SystemCalls& calls);
 
 } // namespace zorva

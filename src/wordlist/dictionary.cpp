@@ -11,42 +11,54 @@
 namespace zorva {
 namespace {
 
-// A list file opened for reading through the path given, so that links are followed as the
-// kernel follows them (its protection of links in shared folders included): without blocking (a
-// FIFO), and only when it is a regular file (a device, a directory or a socket is refused).
-class ListFile {
+// A descriptor closed with its owner.
+class Descriptor {
 public:
-    enum class State { Open, Missing, Unreadable };
-
-    explicit ListFile(const std::filesystem::path& path)
-        : m_fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
     {
-        if (m_fd < 0) {
-            m_state = nothingAt(path) ? State::Missing : State::Unreadable;
-            return;
-        }
-        if (::fstat(m_fd, &m_info) != 0 || !S_ISREG(m_info.st_mode)) {
-            m_state = State::Unreadable;
-            return;
-        }
-        m_size = static_cast<std::size_t>(m_info.st_size);
-        m_state = State::Open;
+        std::swap(m_fd, other.m_fd);
+        return *this;
     }
-    ListFile(ListFile&& other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1)), m_state(other.m_state), m_info(other.m_info),
-          m_size(other.m_size)
-    {
-    }
-    ListFile& operator=(ListFile&&) = delete;
-    ListFile(const ListFile&) = delete;
-    ListFile& operator=(const ListFile&) = delete;
-    ~ListFile()
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// A list file opened through the path given, so that links are followed as the kernel follows
+// them (its protection of links in shared folders included): without blocking (a FIFO), and only
+// when it is a regular file (a device, a directory or a socket is refused).
+class ListFile {
+public:
+    enum class State { Open, Missing, Unreadable };
+
+    /// For reading.
+    explicit ListFile(const std::filesystem::path& path)
+        : ListFile(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), path)
+    {
+    }
+
+    /// For reading and writing: what a writer needs, to take the writers' lock, and the test of
+    /// whether this user may change the list at all.
+    static ListFile forWriting(const std::filesystem::path& path, const SystemCalls& calls)
+    {
+        return ListFile(
+            calls.openat(AT_FDCWD, path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0),
+            path);
+    }
 
     State state() const { return m_state; }
+    /// Why the open failed (errno), or 0.
+    int error() const { return m_error; }
     /// The size when opened: nothing beyond it is ever read.
     std::size_t size() const { return m_size; }
 
@@ -60,7 +72,7 @@ public:
         bytes.resize(length);
         std::size_t done = 0;
         while (done < length) {
-            const ssize_t n = ::pread(m_fd, bytes.data() + done, length - done,
+            const ssize_t n = ::pread(m_fd.get(), bytes.data() + done, length - done,
                                       static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR)
                 continue;
@@ -75,21 +87,25 @@ public:
     }
 
     /// The descriptor and status of the file open (state Open).
-    int fd() const { return m_fd; }
+    int fd() const { return m_fd.get(); }
     const struct stat& info() const { return m_info; }
 
-    /// Whether name in folder is this file, or still nothing for a missing one. Told apart by
-    /// device and inode.
-    bool isAt(int folder, const std::filesystem::path& name, const SystemCalls& calls) const
+private:
+    ListFile(int fd, const std::filesystem::path& path) : m_fd(fd)
     {
-        struct stat there {};
-        if (calls.fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
-            return m_state == State::Missing && errno == ENOENT;
-        return m_state == State::Open && there.st_dev == m_info.st_dev &&
-               there.st_ino == m_info.st_ino;
+        if (fd < 0) {
+            m_error = errno;
+            m_state = nothingAt(path) ? State::Missing : State::Unreadable;
+            return;
+        }
+        if (::fstat(fd, &m_info) != 0 || !S_ISREG(m_info.st_mode)) {
+            m_state = State::Unreadable;
+            return;
+        }
+        m_size = static_cast<std::size_t>(m_info.st_size);
+        m_state = State::Open;
     }
 
-private:
     // True when no directory entry at all stands at path: not even a dangling link, and not
     // even a folder on the way (a file where a folder should be).
     static bool nothingAt(const std::filesystem::path& path)
@@ -100,8 +116,9 @@ private:
         return ::lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
     }
 
-    int m_fd;
+    Descriptor m_fd;
     State m_state = State::Unreadable;
+    int m_error = 0;
     struct stat m_info {};
     std::size_t m_size = 0;
 };
@@ -126,83 +143,134 @@ FileBytes readWhole(const std::filesystem::path& path)
     return readWhole(ListFile(path));
 }
 
-// Where the list that path names stands now, its links resolved; for a missing list, where it is
-// to be made, in the folder that path reaches. Nothing when there is no such place.
-std::optional<std::filesystem::path> realPathOf(const std::filesystem::path& path,
-                                                ListFile::State state)
+// Whether two open descriptors are one file, told apart by device and inode.
+bool sameFile(int one, int other, const SystemCalls& calls)
 {
-    std::error_code ec;
-    if (state == ListFile::State::Open) {
-        auto real = std::filesystem::canonical(path, ec);
-        return ec ? std::nullopt : std::optional(std::move(real));
-    }
-    const auto folder =
-        std::filesystem::canonical(path.has_parent_path() ? path.parent_path() : ".", ec);
-    return ec ? std::nullopt : std::optional(folder / path.filename());
+    struct stat a {};
+    struct stat b {};
+    return calls.fstat(one, &a) == 0 && calls.fstat(other, &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
-// The list a writer is about to change, as it stands once the writers' lock is held.
+// Where a list stands or is to be made: its folder, open, and its name there.
+struct Place {
+    Descriptor folder;
+    std::string name;
+};
+
+// The place of the list that path names, its links resolved; for a missing list, where it is to
+// be made, in the folder that path reaches. Nothing when there is no such place or its folder
+// cannot be opened.
+std::optional<Place> placeOf(const std::filesystem::path& path, ListFile::State state,
+                             const SystemCalls& calls)
+{
+    std::error_code ec;
+    std::filesystem::path real;
+    if (state == ListFile::State::Open)
+        real = std::filesystem::canonical(path, ec);
+    else
+        real = std::filesystem::canonical(path.has_parent_path() ? path.parent_path() : ".", ec) /
+               path.filename();
+    if (ec)
+        return std::nullopt;
+    Descriptor folder(
+        calls.openat(AT_FDCWD, real.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (folder.get() < 0)
+        return std::nullopt;
+    return Place{std::move(folder), real.filename()};
+}
+
+// The list a writer is about to change: open for writing and locked, its name in its folder
+// leading to it; or missing, with the place where it is to be made (none where there is no such
+// place: it is read, and nothing is written).
 struct HeldList {
-    std::optional<ListFile> file;   // never empty once held
-    std::optional<WriterLock> lock; // none where the folder cannot be locked: nothing is written
-    std::filesystem::path real;     // the real file, in the locked folder
+    std::optional<ListFile> file;
+    std::optional<Place> place;
     std::optional<UpdateResult> failure;
 };
 
-// Looks at the list before it takes the lock, so that only a regular file's folder, or the
-// folder where a missing list is to be made (mayCreate), is locked; then opens it again under
-// the lock, as another writer may have renamed a new list into place, or made it, meanwhile.
-// Under the lock, nothing but a change of links can make the path name another file than the
-// one open reached.
+// Opens the list for writing and locks it, within one deadline; then, under the lock, opens its
+// name again, as another writer may have put a new list in its place meanwhile: that one is then
+// looked at and locked in turn. An open, not a stat, as a stat over NFS may answer from the
+// client's cache. A list that is missing takes no lock (there is nothing to lock): it is made
+// with a link, which never replaces a list made meanwhile.
 HeldList holdList(const std::filesystem::path& path, bool mayCreate, const SystemCalls& calls)
 {
     HeldList held;
-    for (int look = 0; look < 4; ++look) {
-        held.file.emplace(path);
-        const auto state = held.file->state();
-        if (state == ListFile::State::Unreadable ||
-            (state == ListFile::State::Missing && !mayCreate)) {
+    const LockDeadline deadline(kLockTimeout);
+    while (!deadline.passed()) {
+        ListFile look(path);
+        if (look.state() == ListFile::State::Unreadable ||
+            (look.state() == ListFile::State::Missing && !mayCreate)) {
             held.failure = UpdateResult::Unreadable;
             return held;
         }
-        const auto real = realPathOf(path, state);
-        if (!real) {
-            if (state == ListFile::State::Open)
-                held.failure = UpdateResult::Unreadable;
-            return held; // no folder to make it in: it is read, nothing is written
-        }
-        if (held.lock && real->parent_path() == held.real.parent_path()) {
-            held.real = *real;
-            if (!held.file->isAt(held.lock->folder(), real->filename(), calls))
-                held.failure = UpdateResult::Unreadable;
+        if (look.state() == ListFile::State::Missing) {
+            held.place = placeOf(path, look.state(), calls);
+            held.file.emplace(std::move(look));
             return held;
         }
-        held.lock.reset();
-        WriterLock::Failure failure{};
-        auto lock = WriterLock::acquire(real->parent_path(), calls, &failure);
-        if (!lock) {
-            if (failure == WriterLock::Failure::Busy)
-                held.failure = UpdateResult::Busy;
+        ListFile list = ListFile::forWriting(path, calls);
+        if (list.state() != ListFile::State::Open && list.error() == ENOENT)
+            continue; // gone meanwhile
+        if (list.error() == EACCES || list.error() == EPERM ||
+            (list.state() == ListFile::State::Open && (list.info().st_mode & 0222) == 0)) {
+            // Only a user who may write the list changes it; and a list made read-only on
+            // purpose stays as it is, even for a user whom the system would let through.
+            held.failure = UpdateResult::NotAllowed;
             return held;
         }
-        held.lock.emplace(std::move(*lock));
-        held.real = *real;
+        if (list.state() != ListFile::State::Open) {
+            held.failure = list.error() == 0 ? UpdateResult::Unreadable : UpdateResult::Unwritable;
+            return held;
+        }
+        switch (lockList(list.fd(), deadline, calls)) {
+        case LockResult::Locked:
+            break;
+        case LockResult::Busy:
+            held.failure = UpdateResult::Busy;
+            return held;
+        case LockResult::NoLockService:
+            held.failure = UpdateResult::NoLockService;
+            return held;
+        case LockResult::Failed:
+            held.failure = UpdateResult::Unwritable;
+            return held;
+        }
+        auto place = placeOf(path, list.state(), calls);
+        if (!place) {
+            held.failure = UpdateResult::Unwritable;
+            return held;
+        }
+        const Descriptor there(calls.openat(place->folder.get(), place->name.c_str(),
+                                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
+        if (there.get() >= 0 && sameFile(there.get(), list.fd(), calls)) {
+            held.file.emplace(std::move(list));
+            held.place = std::move(place);
+            return held;
+        }
+        // When the path still leads to the locked file, the path and the name it resolves to
+        // are two files (a link changed, or a name the kernel made up): nothing is written.
+        // Otherwise another list stands there now, and that one is locked in turn.
+        const ListFile again(path);
+        if (again.state() == ListFile::State::Open && sameFile(again.fd(), list.fd(), calls)) {
+            held.failure = UpdateResult::Unreadable;
+            return held;
+        }
     }
-    held.failure = UpdateResult::Unreadable; // the list keeps moving under its links
+    held.failure = UpdateResult::Busy;
     return held;
 }
 
-UpdateResult putInPlace(const HeldList& held, std::string_view bytes, bool create,
-                        const SystemCalls& calls)
+UpdateResult resultOf(WriteResult written)
 {
-    std::optional<ReplacedList> old;
-    if (!create)
-        old = ReplacedList{held.file->fd(), held.file->info()};
-    switch (replaceFileAtomically(*held.lock, held.real.filename(), bytes, old, calls)) {
+    switch (written) {
     case WriteResult::Written:
         return UpdateResult::Written;
     case WriteResult::AccessNotKept:
         return UpdateResult::AccessNotKept;
+    case WriteResult::Exists:
+        return UpdateResult::Unchanged;
     case WriteResult::Failed:
         break;
     }
@@ -268,41 +336,54 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& text)>& ch
                                 std::optional<std::string_view> initialText, std::size_t room) const
 {
     const ListLocation where = location();
-    const HeldList held = holdList(where.write, initialText || where.read != where.write, m_calls);
-    if (held.failure)
-        return *held.failure;
-    // Without a lock (a folder that cannot be opened) the list is still read, so that a refused
-    // word is told as such; nothing can be written there anyway.
-    FileBytes file = readWhole(*held.file, room);
-    bool create = false;
-    if (file.state == ListFile::State::Missing && initialText) {
-        file = {ListFile::State::Open, std::string(*initialText)};
-        create = true;
-    } else if (file.state == ListFile::State::Missing && where.read != where.write) {
-        file = readWhole(where.read);
-        create = true;
-    }
-    if (file.state != ListFile::State::Open)
-        return UpdateResult::Unreadable;
+    const bool mayCreate = initialText || where.read != where.write;
+    // A missing list that another writer makes meanwhile is looked at again, and changed as it
+    // then stands; a few times at most.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const HeldList held = holdList(where.write, mayCreate, m_calls);
+        if (held.failure)
+            return *held.failure;
+        // Where a missing list cannot be made, the list is still read, so that a refused word is
+        // told as such; nothing can be written there anyway.
+        FileBytes file = readWhole(*held.file, room);
+        const bool create = file.state == ListFile::State::Missing;
+        if (create && initialText)
+            file = {ListFile::State::Open, std::string(*initialText)};
+        else if (create && where.read != where.write)
+            file = readWhole(where.read);
+        if (file.state != ListFile::State::Open)
+            return UpdateResult::Unreadable;
 
-    std::string text = joinedText(std::move(file.bytes));
-    if (!change(text))
-        return UpdateResult::Unchanged;
-    if (!held.lock)
-        return UpdateResult::Unwritable;
-    return putInPlace(held, savedText(std::move(text)), create, m_calls);
+        std::string text = joinedText(std::move(file.bytes));
+        if (!change(text))
+            return UpdateResult::Unchanged;
+        if (!held.place)
+            return UpdateResult::Unwritable;
+        std::optional<ReplacedList> old;
+        if (!create)
+            old = ReplacedList{held.file->fd(), held.file->info()};
+        const WriteResult written = replaceFileAtomically(
+            held.place->folder.get(), held.place->name, savedText(std::move(text)), old, m_calls);
+        if (written != WriteResult::Exists)
+            return resultOf(written);
+    }
+    return UpdateResult::Unwritable;
 }
 
 UpdateResult Dictionary::create(std::string_view bytes) const
 {
-    const HeldList held = holdList(location().write, true, m_calls);
-    if (held.failure)
-        return *held.failure;
-    if (held.file->state() == ListFile::State::Open)
+    const std::filesystem::path path = location().write;
+    const ListFile look(path);
+    if (look.state() == ListFile::State::Open)
         return UpdateResult::Unchanged;
-    if (!held.lock)
+    if (look.state() == ListFile::State::Unreadable)
+        return UpdateResult::Unreadable;
+    const auto place = placeOf(path, look.state(), m_calls);
+    if (!place)
         return UpdateResult::Unwritable;
-    return putInPlace(held, bytes, true, m_calls);
+    // A list made meanwhile, here or on another machine, stands: it is kept (Unchanged).
+    return resultOf(
+        replaceFileAtomically(place->folder.get(), place->name, bytes, std::nullopt, m_calls));
 }
 
 } // namespace zorva

@@ -28,6 +28,8 @@ enum class UpdateResult {
     Unwritable,
     Busy,          ///< other writers kept the list longer than kLockTimeout; nothing was read
     AccessNotKept, ///< the list's ACL could not be kept: it was not replaced
+    NotAllowed,    ///< this user may not write the list (or it has no write bit): nothing read
+    NoLockService, ///< the file system refuses every lock (ENOLCK): nothing was written
 };
 
 /// The dictionary file. Every operation opens the file, reads or writes it and closes it again;
@@ -56,18 +58,20 @@ public:
 
     /// Holds the writers' lock (waits in turn, at most kLockTimeout), reads the joined text, lets
     /// change edit it, and when change returns true writes it back before letting the lock go.
-    /// When the file does not exist and initialText is given, the text starts as initialText and
-    /// the write creates the file (0644 less the umask). The file is opened through the path
-    /// given, links followed as the kernel follows them; the lock is taken on the folder of the
-    /// file the path leads to, and the file is opened again under it, so that a list another
-    /// writer renamed into place meanwhile is the one changed. The text is read with room for
-    /// `room` more bytes, so that a change adding that many copies nothing.
+    /// The list is opened for writing through the path given, links followed as the kernel
+    /// follows them: a user who may not write it is refused (NotAllowed) before anything is read.
+    /// The lock is taken on the list itself, and its name is opened again under it, so that a
+    /// list another writer put in its place meanwhile is the one changed. When the file does not
+    /// exist and initialText is given, the text starts as initialText and the write creates the
+    /// file (0644 less the umask), never over a list made meanwhile: that one is then read and
+    /// changed, and change is called again. The text is read with room for `room` more bytes, so
+    /// that a change adding that many copies nothing.
     UpdateResult update(const std::function<bool(std::string& text)>& change,
                         std::optional<std::string_view> initialText = std::nullopt,
                         std::size_t room = 0) const;
 
-    /// Makes the file to be written with these bytes, under the writers' lock, unless a file
-    /// stands there already, which is kept as it is (Unchanged). Unwritable when it cannot be
+    /// Makes the file to be written with these bytes, unless a file stands there already, or
+    /// is made meanwhile, which is kept as it is (Unchanged). Unwritable when it cannot be
     /// made, Unreadable when something that is not a list stands there.
     UpdateResult create(std::string_view bytes) const;
 

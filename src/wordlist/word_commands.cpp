@@ -14,22 +14,31 @@ bool isStorableWord(std::string_view word)
 
 void tellFailure(const Dictionary& dictionary, DisplayOperations& display, UpdateResult result)
 {
-    if (result == UpdateResult::Unreadable)
-        display.showMessage(messages::kGameTitle,
-                            messages::unreadable(dictionary.location().read.string()),
-                            MessageIcon::Critical);
-    else if (result == UpdateResult::Unwritable)
-        display.showMessage(messages::kGameTitle,
-                            messages::unwritable(dictionary.location().write.string()),
-                            MessageIcon::Critical);
-    else if (result == UpdateResult::Busy)
-        display.showMessage(messages::kGameTitle,
-                            messages::busy(dictionary.location().write.string()),
-                            MessageIcon::Critical);
-    else if (result == UpdateResult::AccessNotKept)
-        display.showMessage(messages::kGameTitle,
-                            messages::accessNotKept(dictionary.location().write.string()),
-                            MessageIcon::Critical);
+    std::string text;
+    switch (result) {
+    case UpdateResult::Unreadable:
+        text = messages::unreadable(dictionary.location().read.string());
+        break;
+    case UpdateResult::Unwritable:
+        text = messages::unwritable(dictionary.location().write.string());
+        break;
+    case UpdateResult::Busy:
+        text = messages::busy(dictionary.location().write.string());
+        break;
+    case UpdateResult::AccessNotKept:
+        text = messages::accessNotKept(dictionary.location().write.string());
+        break;
+    case UpdateResult::NotAllowed:
+        text = messages::notAllowed(dictionary.location().write.string());
+        break;
+    case UpdateResult::NoLockService:
+        text = messages::noLockService(dictionary.location().write.string());
+        break;
+    case UpdateResult::Written:
+    case UpdateResult::Unchanged:
+        return;
+    }
+    display.showMessage(messages::kGameTitle, text, MessageIcon::Critical);
 }
 
 WordBatch askWords(DisplayOperations& display, std::string_view caption, std::size_t count)
@@ -65,6 +74,8 @@ CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& d
     case UpdateResult::Unwritable:
     case UpdateResult::Busy:
     case UpdateResult::AccessNotKept:
+    case UpdateResult::NotAllowed:
+    case UpdateResult::NoLockService:
         return CommandOutcome::Unwritable;
     case UpdateResult::Written:
     case UpdateResult::Unchanged:

@@ -29,7 +29,7 @@ bool isStorableWord(std::string_view word);
 
 /// What a command did with one of its words.
 enum class WordFate : std::uint8_t {
-    Taken,   ///< added, or deleted
+    Taken,    ///< added, or deleted
     Refused,  ///< already in the list (adding) or in no slot (deleting)
     NoRoom,   ///< adding: no empty slot in reach, and a new block line would pass kLargestMarker
     Repeated, ///< deleting: given earlier in the same command, which deleted it
@@ -44,8 +44,8 @@ struct WordCommand {
     std::string_view refusalReason;
 };
 
-/// Tells the player, with the reading or the writing box, that an update could not read or
-/// write the list; nothing for an update that went through.
+/// Tells the player, in a critical box, why an update could not read or write the list; nothing
+/// for an update that went through.
 void tellFailure(const Dictionary& dictionary, DisplayOperations& display, UpdateResult result);
 
 /// Asks for count words under the caption (the window asks for one), and keeps those that the

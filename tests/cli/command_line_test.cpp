@@ -234,8 +234,8 @@ TEST_F(CommandLine, AFailedWriteChangesNothingAndSaysSo)
     const std::string before = readFile(list());
     const CallResult result = run({"--add", "loup", "renard"}, list());
     EXPECT_EQ(result.status, kFailure);
-    EXPECT_EQ(result.err,
-              "zorva: Impossible d'enregistrer le dictionnaire : " + list().string() + "\n");
+    EXPECT_EQ(result.err, "zorva: Vous n'avez pas le droit de modifier ce dictionnaire : " +
+                              list().string() + "\n");
     EXPECT_EQ(readFile(list()), before);
 }
 

@@ -6,8 +6,13 @@
 #include "wordlist/atomic_file.h"
 #include "wordlist/dictionary.h"
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -19,6 +24,7 @@ using testing::filesIn;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
+using namespace std::chrono_literals;
 
 const std::vector<std::string> kListAlone{"dico.txt"};
 
@@ -102,7 +108,6 @@ TEST_P(FailingCallDuringAWrite, IsToldAndLeavesTheOldBytesAndNoTemporary)
 INSTANTIATE_TEST_SUITE_P(
     Calls, FailingCallDuringAWrite,
     ::testing::Values(
-        FailingCall{"lock_enolck", [](SystemCalls& c) { c.flock = failsWith<int>(ENOLCK); }},
         FailingCall{"create_enospc",
                     [](SystemCalls& c) {
                         const auto real = c.openat;
@@ -134,6 +139,7 @@ TEST(Update, TheTemporaryIsSyncedBeforeTheRenameAndTheFolderAfter)
     writeFile(dir / "dico.txt", " 10,A,\r\n");
     Dictionary dictionary(dir / "dico.txt");
     std::vector<std::string> calls;
+    std::string temporary;
     const SystemCalls real;
     SystemCalls watched;
     watched.fsync = [&](int fd) {
@@ -144,21 +150,50 @@ TEST(Update, TheTemporaryIsSyncedBeforeTheRenameAndTheFolderAfter)
                             unsigned flags) {
         // The temporary holds the whole new list before it takes the list's name.
         EXPECT_EQ(readFile(nameOf(fromDir) + "/" + from), " 10,B,\r\n");
-        calls.push_back("rename " + nameOf(fromDir) + "/" + from + " " + nameOf(toDir) + "/" + to);
+        temporary = nameOf(fromDir) + "/" + from;
+        calls.push_back("rename " + temporary + " " + nameOf(toDir) + "/" + to);
         return real.renameat2(fromDir, from, toDir, to, flags);
     };
     dictionary.setSystemCalls(watched);
     ASSERT_EQ(put(dictionary, " 10,B,"), UpdateResult::Written);
-    // One name, beside the list, that nobody gives a file of their own.
+    // A name of its own, beside the list, that nobody gives a file of their own.
     const std::string folder = std::filesystem::canonical(dir.path()).string();
-    const std::string temporary = folder + "/.dico.txt.zorva.tmp";
+    EXPECT_TRUE(isTemporaryOf(std::filesystem::path(temporary).filename().string(), "dico.txt"))
+        << temporary;
+    EXPECT_EQ(std::filesystem::path(temporary).parent_path(), folder);
     EXPECT_EQ(calls, (std::vector<std::string>{"fsync " + temporary,
                                                "rename " + temporary + " " + folder + "/dico.txt",
                                                "fsync " + folder}));
     EXPECT_EQ(readFile(dir / "dico.txt"), " 10,B,\r\n");
 }
 
-TEST(Update, TheLockIsTheRealListsFolderWhereItsTemporaryGoes)
+// Each writer's temporary has a name that no other chooses: the random part differs.
+TEST(Update, EachWriteHasATemporaryOfItsOwn)
+{
+    TempDir dir;
+    writeFile(dir / "dico.txt", " 10,A,\r\n");
+    Dictionary dictionary(dir / "dico.txt");
+    std::vector<std::string> made;
+    const SystemCalls real;
+    SystemCalls watched;
+    watched.openat = [&](int folder, const char* name, int flags, mode_t mode) {
+        if (flags & O_CREAT) {
+            EXPECT_TRUE(flags & O_EXCL) << name;
+            made.push_back(name);
+        }
+        return real.openat(folder, name, flags, mode);
+    };
+    dictionary.setSystemCalls(watched);
+    for (const char* text : {" 10,B,", " 10,C,", " 10,D,"})
+        ASSERT_EQ(put(dictionary, text), UpdateResult::Written);
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_NE(made[0], made[1]);
+    EXPECT_NE(made[1], made[2]);
+    EXPECT_NE(made[0], made[2]);
+    EXPECT_EQ(filesIn(dir.path()), kListAlone);
+}
+
+TEST(Update, TheLockIsOnTheRealListOpenForWritingAndItsTemporaryGoesBesideIt)
 {
     TempDir dir;
     std::filesystem::create_directory(dir / "real");
@@ -170,13 +205,17 @@ TEST(Update, TheLockIsTheRealListsFolderWhereItsTemporaryGoes)
     const SystemCalls real;
     SystemCalls watched;
     watched.flock = [&](int fd, int operation) {
+        // NFS keeps an exclusive lock for every machine only on a file open for writing.
+        EXPECT_EQ(::fcntl(fd, F_GETFL) & O_ACCMODE, O_RDWR);
+        EXPECT_EQ(operation, LOCK_EX);
         locked.push_back(nameOf(fd));
         return real.flock(fd, operation);
     };
     dictionary.setSystemCalls(watched);
 
     ASSERT_EQ(put(dictionary, " 10,B,"), UpdateResult::Written);
-    EXPECT_EQ(locked, std::vector<std::string>{std::filesystem::canonical(dir / "real").string()});
+    EXPECT_EQ(locked, std::vector<std::string>{
+                          std::filesystem::canonical(dir / "real" / "mots.txt").string()});
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "dico.txt"));
     EXPECT_EQ(readFile(dir / "real" / "mots.txt"), " 10,B,\r\n");
     struct stat info {};
@@ -186,18 +225,23 @@ TEST(Update, TheLockIsTheRealListsFolderWhereItsTemporaryGoes)
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"dico.txt", "real"}));
 }
 
-TEST(Update, ALeftoverTemporaryGoesAndThePlayersOwnFilesStay)
+// What a writer that died left beside the list stays, as it may be a live writer's on another
+// machine; so do the player's own files. Nothing is written into them, and a reader never takes
+// one for the list.
+TEST(Update, ADeadWritersTemporaryAndThePlayersOwnFilesStayAsTheyAre)
 {
     TempDir dir;
     writeFile(dir / "dico.txt", " 10,A,\r\n");
-    const std::vector<std::string> own{".dico.txt.backup", ".dico.txt.old", ".dico.txt.tmp",
-                                       "dico.txt.zorva.tmp", ".autre.txt.zorva.tmp"};
+    const std::vector<std::string> own{".dico.txt.backup",
+                                       ".dico.txt.old",
+                                       ".dico.txt.tmp",
+                                       "dico.txt.zorva.tmp",
+                                       ".autre.txt.zorva.tmp",
+                                       ".dico.txt.zorva.tmp",
+                                       ".dico.txt.zorva-abcdefghijkl.tmp"};
     for (const auto& name : own)
         writeFile(dir / name, " 10,MIENS,\r\n");
-    // What a writer that died left, cut short; then a link in its place, which is never followed.
-    writeFile(dir / ".dico.txt.zorva.tmp", std::string(100000, 'x'));
     ASSERT_EQ(put(Dictionary(dir / "dico.txt"), " 10,B,"), UpdateResult::Written);
-    std::filesystem::create_symlink(dir / ".dico.txt.backup", dir / ".dico.txt.zorva.tmp");
     ASSERT_EQ(put(Dictionary(dir / "dico.txt"), " 10,C,"), UpdateResult::Written);
 
     EXPECT_EQ(readFile(dir / "dico.txt"), " 10,C,\r\n");
@@ -207,8 +251,6 @@ TEST(Update, ALeftoverTemporaryGoesAndThePlayersOwnFilesStay)
     EXPECT_EQ(filesIn(dir.path()), kept);
     for (const auto& name : own)
         EXPECT_EQ(readFile(dir / name), " 10,MIENS,\r\n") << name;
-    // A reader never takes the temporary for the list.
-    writeFile(dir / ".dico.txt.zorva.tmp", " 10,Z,\r\n");
     EXPECT_EQ(Dictionary(dir / "dico.txt").readText(), " 10,C,");
 }
 
@@ -244,8 +286,8 @@ TEST(Update, AListOpenedAsAnotherFileThanItsResolvedPathIsRefusedUnread)
     EXPECT_EQ(filesIn(real), (std::vector<std::string>{"dico.txt", "dico.txt (deleted)"}));
 }
 
-// Under the lock, the name must still lead to the file open reached, told by device and inode:
-// the same inode number on another device is another file.
+// Under the lock, the name must still lead to the locked file, told by device and inode: the
+// same inode number on another device is another file.
 TEST(Update, AFileOfTheSameInodeOnAnotherDeviceIsAnotherFile)
 {
     TempDir dir;
@@ -253,15 +295,24 @@ TEST(Update, AFileOfTheSameInodeOnAnotherDeviceIsAnotherFile)
     Dictionary dictionary(dir / "dico.txt");
     const SystemCalls real;
     SystemCalls elsewhere;
-    elsewhere.fstatat = [&](int folder, const char* name, struct stat* info, int flags) {
-        const int result = real.fstatat(folder, name, info, flags);
-        if (result == 0 && std::string_view(name) == "dico.txt")
+    std::vector<int> byName; // the name opened again in its folder
+    elsewhere.openat = [&](int folder, const char* name, int flags, mode_t mode) {
+        const int fd = real.openat(folder, name, flags, mode);
+        if (folder != AT_FDCWD && std::string_view(name) == "dico.txt")
+            byName.push_back(fd);
+        return fd;
+    };
+    elsewhere.fstat = [&](int fd, struct stat* info) {
+        const int result = real.fstat(fd, info);
+        if (std::find(byName.begin(), byName.end(), fd) != byName.end())
             ++info->st_dev;
         return result;
     };
     dictionary.setSystemCalls(elsewhere);
     EXPECT_EQ(put(dictionary, " 10,B,"), UpdateResult::Unreadable);
+    EXPECT_FALSE(byName.empty());
     EXPECT_EQ(readFile(dir / "dico.txt"), " 10,A,\r\n");
+    EXPECT_EQ(filesIn(dir.path()), kListAlone);
 }
 
 // Whether this process holds path open.
@@ -282,8 +333,7 @@ TEST(Update, AWriterThatWaitedForTheLockChangesTheListAsItStandsThen)
     TempDir dir;
     const auto list = std::filesystem::canonical(dir.path()) / "dico.txt";
     writeFile(list, " 10,A,\r\n");
-    auto held = WriterLock::acquire(list.parent_path(), SystemCalls());
-    ASSERT_TRUE(held);
+    auto held = std::make_optional<testing::HeldLock>(list);
     Dictionary dictionary(list);
     std::string seen;
     UpdateResult result = UpdateResult::Unchanged;
@@ -305,6 +355,79 @@ TEST(Update, AWriterThatWaitedForTheLockChangesTheListAsItStandsThen)
     EXPECT_EQ(readFile(list), " 10,NEUF,\r\n 20,B,\r\n");
 }
 
+extern "C" void onOtherSignal(int) {}
+
+// The wait for the lock ends at its deadline whatever signals come meanwhile. Other signals
+// interrupt it every two milliseconds until just before the deadline; then the deadline's own
+// signal is taken by another call, made just before the wait blocks again, and no other signal
+// comes. Returns 0 when the wait ended with Busy, on time.
+int waitPastTheDeadlineAmongSignals(const std::filesystem::path& list)
+{
+    struct sigaction action {};
+    action.sa_handler = onOtherSignal; // without SA_RESTART: each one interrupts the wait
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGWINCH, &action, nullptr);
+    ::sigaction(SIGCHLD, &action, nullptr);
+    const pthread_t waiter = ::pthread_self();
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<bool> quiet = false;
+    std::thread sender([&] {
+        for (int i = 0; !quiet; ++i) {
+            ::pthread_kill(waiter, i % 2 == 0 ? SIGWINCH : SIGCHLD);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const SystemCalls real;
+    SystemCalls calls;
+    calls.flock = [&](int fd, int operation) {
+        if (!quiet && std::chrono::steady_clock::now() - start > kLockTimeout - 100ms) {
+            quiet = true;
+            // A sleep that takes the deadline's signal, as any call of the program might.
+            const auto until = std::chrono::steady_clock::now() + 300ms;
+            while (std::chrono::steady_clock::now() < until)
+                ::usleep(1000);
+        }
+        return real.flock(fd, operation);
+    };
+    Dictionary dictionary(list);
+    dictionary.setSystemCalls(calls);
+    const UpdateResult result = put(dictionary, " 10,B,");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    quiet = true;
+    sender.join();
+    if (result != UpdateResult::Busy)
+        return 10 + static_cast<int>(result);
+    return waited >= kLockTimeout ? 0 : 1;
+}
+
+TEST(Deadline, TheWaitEndsOnTimeWhateverSignalsComeMeanwhile)
+{
+    TempDir dir;
+    const auto list = dir / "dico.txt";
+    writeFile(list, " 10,A,\r\n");
+    const testing::HeldLock other(list);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(waitPastTheDeadlineAmongSignals(list));
+    // A wait that outlives its deadline never ends: it is stopped well after it.
+    int status = 0;
+    pid_t ended = 0;
+    const auto limit = std::chrono::steady_clock::now() + 4 * kLockTimeout;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(10ms);
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the wait went on past its deadline";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << " (1: it ended before its deadline; 10 + the result: not busy)";
+    EXPECT_EQ(readFile(list), " 10,A,\r\n");
+    EXPECT_EQ(filesIn(dir.path()), kListAlone);
+}
+
 // Dictionary::create makes a missing list with the bytes as given, and keeps one that stands.
 TEST(Create, MakesAMissingListByteForByteAndKeepsOneThatStands)
 {
@@ -320,12 +443,12 @@ TEST(Create, MakesAMissingListByteForByteAndKeepsOneThatStands)
     EXPECT_FALSE(std::filesystem::exists(dir / "absent"));
 }
 
-TEST(Update, AReadOnlyListOrANonRegularOneIsNotReplaced)
+TEST(Update, AReadOnlyListIsNotAllowedAndANonRegularOneUnreadable)
 {
     TempDir dir;
     writeFile(dir / "dico.txt", " 10,A,\r\n");
     ::chmod((dir / "dico.txt").c_str(), 0444);
-    EXPECT_EQ(put(Dictionary(dir / "dico.txt"), " 10,B,"), UpdateResult::Unwritable);
+    EXPECT_EQ(put(Dictionary(dir / "dico.txt"), " 10,B,"), UpdateResult::NotAllowed);
     EXPECT_EQ(readFile(dir / "dico.txt"), " 10,A,\r\n");
     EXPECT_EQ(filesIn(dir.path()), kListAlone);
 
@@ -333,6 +456,55 @@ TEST(Update, AReadOnlyListOrANonRegularOneIsNotReplaced)
     std::filesystem::create_directory(other / "dico.txt");
     EXPECT_EQ(put(Dictionary(other / "dico.txt"), " 10,B,"), UpdateResult::Unreadable);
     EXPECT_TRUE(std::filesystem::is_directory(other / "dico.txt"));
+}
+
+// The lock refused by a file system without a lock service (NFS without it): an unlocked write
+// could lose another writer's words, so nothing is written, and the player is told why.
+TEST(Update, AFileSystemThatRefusesEveryLockIsToldAndNothingIsWritten)
+{
+    TempDir dir;
+    const std::string old = " 10,CHAT,,,,,,,,,,\r\n";
+    writeFile(dir / "dico.txt", old);
+    Dictionary dictionary(dir / "dico.txt");
+    SystemCalls calls;
+    calls.flock = failsWith<int>(ENOLCK);
+    bool created = false;
+    const SystemCalls real;
+    calls.openat = [&](int folder, const char* name, int flags, mode_t mode) {
+        created = created || (flags & O_CREAT);
+        return real.openat(folder, name, flags, mode);
+    };
+    dictionary.setSystemCalls(calls);
+    FakeDisplay display;
+    display.answer = "LOUP";
+    EXPECT_EQ(addWord(dictionary, display), CommandOutcome::Unwritable);
+    EXPECT_EQ(display.messages,
+              (std::vector<testing::Message>{
+                  {"LE JEU DU ZORVA",
+                   "Le dictionnaire n'a pas \xC3\xA9t\xC3\xA9 enregistr\xC3\xA9, car son "
+                   "syst\xC3\xA8me de fichiers refuse les verrous (sur un partage NFS, le service "
+                   "de verrous doit tourner) :\n" +
+                       (dir / "dico.txt").string() + "\n",
+                   MessageIcon::Critical}}));
+    EXPECT_FALSE(created);
+    EXPECT_EQ(readFile(dir / "dico.txt"), old);
+    EXPECT_EQ(filesIn(dir.path()), kListAlone);
+}
+
+// A file system without extended attributes (ENOTSUP) has no ACL to keep: the list is written.
+TEST(Acl, AFileSystemWithoutExtendedAttributesHasNoAclToKeep)
+{
+    TempDir dir;
+    writeFile(dir / "dico.txt", " 10,A,\r\n");
+    Dictionary dictionary(dir / "dico.txt");
+    SystemCalls calls;
+    calls.fgetxattr = failsWith<ssize_t>(ENOTSUP);
+    calls.fremovexattr = failsWith<int>(ENOTSUP);
+    calls.fsetxattr = failsWith<int>(ENOTSUP);
+    dictionary.setSystemCalls(calls);
+    EXPECT_EQ(put(dictionary, " 10,B,"), UpdateResult::Written);
+    EXPECT_EQ(readFile(dir / "dico.txt"), " 10,B,\r\n");
+    EXPECT_EQ(filesIn(dir.path()), kListAlone);
 }
 
 TEST(Update, CreatesAMissingListFromAnInitialTextNeverOverAnother)
@@ -364,8 +536,8 @@ TEST(Update, CreatesAMissingListFromAnInitialTextNeverOverAnother)
               UpdateResult::Unchanged);
     EXPECT_EQ(seen, " 10,A,");
 
-    // A list that appears just before the new one is put in place (a writer that takes no lock)
-    // is kept.
+    // A list that another writer makes just before the new one is put in place (there is no
+    // lock on a missing list) is kept, and the change goes into it.
     TempDir race;
     Dictionary racing(race / "dico.txt");
     const SystemCalls real;
@@ -375,9 +547,17 @@ TEST(Update, CreatesAMissingListFromAnInitialTextNeverOverAnother)
         return real.linkat(fromDir, from, toDir, to);
     };
     racing.setSystemCalls(meanwhile);
-    EXPECT_EQ(racing.update([](std::string&) { return true; }, std::string_view(" 10,A,")),
-              UpdateResult::Unwritable);
-    EXPECT_EQ(readFile(race / "dico.txt"), " 10,AUTRE,\r\n");
+    std::vector<std::string> texts;
+    EXPECT_EQ(racing.update(
+                  [&](std::string& text) {
+                      texts.push_back(text);
+                      text += "\r\n 20,B,";
+                      return true;
+                  },
+                  std::string_view(" 10,A,")),
+              UpdateResult::Written);
+    EXPECT_EQ(texts, (std::vector<std::string>{" 10,A,", " 10,AUTRE,"}));
+    EXPECT_EQ(readFile(race / "dico.txt"), " 10,AUTRE,\r\n 20,B,\r\n");
     EXPECT_EQ(filesIn(race.path()), kListAlone);
 }
 

@@ -137,8 +137,7 @@ TEST(Busy, AWriterKeptWaitingPastTheDeadlineIsToldAndChangesNothing)
     const auto file = dir / "dico.txt";
     const std::string list = " 10,CHAT,,,,,,,,,,\r\n";
     writeFile(file, list);
-    const auto other = WriterLock::acquire(dir.path(), SystemCalls());
-    ASSERT_TRUE(other);
+    const testing::HeldLock other(file);
     FakeDisplay display;
     display.answer = "LOUP";
     EXPECT_EQ(addWord(Dictionary(file), display), CommandOutcome::Unwritable);

@@ -1,6 +1,6 @@
 // A writer killed before each system call of a rewrite, and in the middle of writing its
-// temporary: after every kill the list is whole, old or new, at most its temporary stands beside
-// it, and the next writer goes ahead and clears it.
+// temporary: after every kill the list is whole, old or new, at most its own temporary is left
+// beside it, and the next writer goes ahead and leaves that one alone.
 #include "list_model.h"
 #include "support.h"
 #include "wordlist/dictionary.h"
@@ -37,8 +37,6 @@ UpdateResult toggle(const Dictionary& dictionary)
         return true;
     });
 }
-
-constexpr std::string_view kTemporary = ".dico.txt.zorva.tmp";
 
 enum class Kill {
     AtCall,     // the child kills itself just before the call
@@ -163,6 +161,7 @@ TEST_F(CrashDuringRewrite, EveryKillLeavesAWholeListAndTheNextWriterGoesAhead)
         {"while_writing", Call::Write, Kill::FromParent},
     };
     int partialTemporaries = 0;
+    std::vector<std::string> leftovers;
     for (int round = 0; round < 3; ++round) {
         for (const auto& point : points) {
             const std::string before = readFile(file());
@@ -176,24 +175,33 @@ TEST_F(CrashDuringRewrite, EveryKillLeavesAWholeListAndTheNextWriterGoesAhead)
                 ASSERT_EQ(now.size(), before.size()) << point.name;
                 ASSERT_TRUE(now == before) << point.name;
             }
-            for (const auto& name : filesIn(m_dir.path())) {
-                if (name == "dico.txt")
+            // Nothing but the list and what killed writers left, one at most each.
+            const auto left = filesIn(m_dir.path());
+            ASSERT_LE(left.size(), leftovers.size() + 2) << point.name;
+            for (const auto& name : left) {
+                if (name == "dico.txt" ||
+                    std::find(leftovers.begin(), leftovers.end(), name) != leftovers.end())
                     continue;
-                ASSERT_EQ(name, kTemporary) << point.name;
+                ASSERT_TRUE(isTemporaryOf(name, "dico.txt")) << point.name << ": " << name;
                 const auto size = std::filesystem::file_size(m_dir / name);
                 EXPECT_LE(size, m_new.size());
                 if (point.kill == Kill::CutWrite) {
                     EXPECT_EQ(size, m_new.size() / 2);
                 }
                 partialTemporaries += size < now.size();
+                leftovers.push_back(name);
             }
 
-            // The dead writer's lock went with it; its leftover goes with the next write.
+            // The dead writer's lock went with it; the next writer goes ahead, and leaves what
+            // the dead one left as it is.
             Dictionary next(file());
             ASSERT_EQ(toggle(next), UpdateResult::Written) << point.name;
             const std::string toggled = readFile(file());
             ASSERT_TRUE(toggled == (now == m_old ? m_new : m_old)) << point.name;
-            EXPECT_EQ(filesIn(m_dir.path()), std::vector<std::string>{"dico.txt"}) << point.name;
+            auto expected = leftovers;
+            expected.push_back("dico.txt");
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(filesIn(m_dir.path()), expected) << point.name;
         }
     }
     std::cout << "temporaries cut short by a kill: " << partialTemporaries << "\n";

@@ -1,15 +1,17 @@
 // Lists in folders that several users share: a link that another user left in a sticky
 // world-writable folder is followed exactly when the kernel lets the player open it; a class list
-// stays shared whatever each pupil's umask; root's write leaves a list its owner's; a user an ACL
-// names keeps that right. Run as root, each user is a child process that switches its ids as
-// setpriv --reuid --regid --groups does, so no account is needed; the machine's sysctl settings
-// are never changed.
+// stays shared whatever each pupil's umask; a pupil who may not write the list leaves it as it
+// is; root's write leaves a list its owner's; a user an ACL names keeps that right. Run as root,
+// each user is a child process that switches its ids as setpriv --reuid --regid --groups does, so
+// no account is needed; the machine's sysctl settings are never changed.
 #include "acl.h"
+#include "cli/command_line.h"
 #include "support.h"
 #include "wordlist/add_word.h"
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -156,6 +158,57 @@ TEST(SharedFolder, PupilsOfAClassAddInTurnWhateverTheFirstOnesUmask)
             EXPECT_NE(text.find("," + word + ","), std::string::npos) << word;
         EXPECT_EQ(filesIn(folder), std::vector<std::string>{"dico.txt"});
     }
+}
+
+// A pupil who may write the class folder but not the teacher's list: the command line's add is
+// refused (exit 2, the reason on standard error), and the list keeps its bytes, owner and mode;
+// the pupil still reads it, to play.
+TEST(SharedFolder, APupilWhoMayNotWriteTheListLeavesItAsItIs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to act as a teacher and a pupil without accounts";
+    constexpr gid_t kClass = 4300;
+    const User teacher{4201, 4201, {4201, kClass}};
+    const User pupil{4202, 4202, {4202, kClass}};
+    TempDir dir;
+    const auto real = std::filesystem::canonical(dir.path());
+    ASSERT_EQ(::chmod(real.c_str(), 0755), 0);
+    const auto folder = real / "classe";
+    std::filesystem::create_directory(folder);
+    own(folder, teacher, kClass, 02775);
+    const auto list = folder / "dico.txt";
+    const std::string bytes = " 10,CHAT,,,,,,,,,,\r\n";
+    writeFile(list, bytes);
+    own(list, teacher, kClass, 0644);
+
+    // 0: refused as expected; 1: the status differs; 2: the message differs; 3: unreadable.
+    const int outcome = runAs(pupil, [&] {
+        if (Dictionary(list).readText() != " 10,CHAT,,,,,,,,,,")
+            return 3;
+        std::string add = "--add";
+        std::string word = "loup";
+        std::string name = "zorva";
+        char* argv[] = {name.data(), add.data(), word.data(), nullptr};
+        std::istringstream in;
+        std::ostringstream out;
+        std::ostringstream err;
+        const auto dispatch = cli::runCommandLine(
+            3, argv, [&] { return Dictionary(list); }, in, out, err);
+        if (dispatch.exitStatus != cli::kFailure)
+            return 1;
+        return err.str() == "zorva: Vous n'avez pas le droit de modifier ce dictionnaire : " +
+                                list.string() + "\n"
+                   ? 0
+                   : 2;
+    });
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(readFile(list), bytes);
+    struct stat info {};
+    ASSERT_EQ(::stat(list.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, teacher.uid);
+    EXPECT_EQ(info.st_gid, kClass);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"dico.txt"});
 }
 
 TEST(SharedFolder, RootsWriteLeavesAPlayersListThePlayers)

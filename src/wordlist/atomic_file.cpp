@@ -91,16 +91,26 @@ WriteResult placeNewList(int folder, const std::string& temporary, const std::st
     return errno == EEXIST ? WriteResult::Exists : WriteResult::Failed;
 }
 
+// What the names of the temporaries of the list named listName start with.
+std::string temporaryStart(std::string_view listName)
+{
+    std::string start(1, '.');
+    start += listName;
+    start += kTemporaryMiddle;
+    return start;
+}
+
 // A name of this writer's own beside the list named listName.
 std::optional<std::string> temporaryName(std::string_view listName)
 {
     std::array<unsigned char, kRandomLength> random{};
     if (::getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size()))
         return std::nullopt;
-    std::string name = "." + std::string(listName) + std::string(kTemporaryMiddle);
+    std::string name = temporaryStart(listName);
     for (const unsigned char byte : random)
         name += kRandomAlphabet[byte % kRandomAlphabet.size()];
-    return name + std::string(kTemporaryEnd);
+    name += kTemporaryEnd;
+    return name;
 }
 
 // A temporary of this writer's own, made with O_EXCL (a link is never followed) and the mode
@@ -220,7 +230,7 @@ LockResult lockList(int fd, const LockDeadline& deadline, const SystemCalls& cal
 
 bool isTemporaryOf(std::string_view name, std::string_view listName)
 {
-    const std::string start = "." + std::string(listName) + std::string(kTemporaryMiddle);
+    const std::string start = temporaryStart(listName);
     if (!name.starts_with(start) || !name.ends_with(kTemporaryEnd) ||
         name.size() != start.size() + kRandomLength + kTemporaryEnd.size())
         return false;

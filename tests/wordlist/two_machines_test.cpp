@@ -89,7 +89,8 @@ private:
 // Whether mountinfo lists a mount at point.
 bool isMounted(const std::filesystem::path& point)
 {
-    return readFile("/proc/self/mountinfo").find(" " + point.string() + " ") != std::string::npos;
+    return readFile("/proc/self/mountinfo").find(std::string(" ").append(point).append(" ")) !=
+           std::string::npos;
 }
 
 std::string classList()
@@ -98,7 +99,7 @@ std::string classList()
     for (int line = 1; line <= kLines; ++line) {
         text += markerText(10 * line);
         for (int slot = 0; slot < 10; ++slot)
-            text += ",M" + std::to_string(line) + "X" + std::to_string(slot);
+            text.append(",M").append(std::to_string(line)).append("X").append(std::to_string(slot));
         text += ",\r\n";
     }
     return text;
@@ -106,13 +107,12 @@ std::string classList()
 
 std::string wordOf(int round, int writer)
 {
-    return "R" + std::string(1, static_cast<char>('A' + round)) + "W" +
-           std::string(1, static_cast<char>('A' + writer));
+    return {'R', static_cast<char>('A' + round), 'W', static_cast<char>('A' + writer)};
 }
 
 bool holds(std::string_view list, std::string_view word)
 {
-    return list.find("," + std::string(word) + ",") != std::string_view::npos;
+    return list.find(std::string(",").append(word).append(",")) != std::string_view::npos;
 }
 
 // How many words the list holds, counted as a draw reaches them.

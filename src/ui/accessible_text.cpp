@@ -1,5 +1,6 @@
 #include "ui/accessible_text.h"
 
+#include "display/display_operations.h"
 #include "display/messages.h"
 #include "game/characters.h"
 #include "ui/visible_text.h"
@@ -59,7 +60,9 @@ std::string spokenMask(std::string_view mask)
 
 std::string spokenErrors(int errors)
 {
-    return countOf(static_cast<std::size_t>(std::max(errors, 0)), "erreur", "erreurs") + " sur 10";
+    // The strokes, then the head: the miss that reddens it loses the game.
+    return countOf(static_cast<std::size_t>(std::max(errors, 0)), "erreur", "erreurs") + " sur " +
+           std::to_string(kStrokeCount + 1);
 }
 
 std::string spokenGallows(int errors)
@@ -144,6 +147,11 @@ std::string spokenErased(std::string_view erased, bool capsLock)
     const std::string spoken = (erased.size() > 1 ? "Lettres effacées : " : "Lettre effacée : ") +
                                listedLetters(erased) + ".";
     return capsLock ? spoken + " " + spokenKeyHint(true) : spoken;
+}
+
+std::string spokenBoxFull()
+{
+    return std::to_string(kMaxWordLetters) + " lettres au plus.";
 }
 
 std::string spokenListChange(std::string_view word, bool added)

@@ -72,6 +72,9 @@ std::string spokenKeyHint(bool capsLock);
 /// B."), or what to do when it erased none; with Caps Lock on, how to type again.
 std::string spokenErased(std::string_view erased, bool capsLock);
 
+/// The word box after a letter it has no room for: "15 lettres au plus.".
+std::string spokenBoxFull();
+
 /// The word-list change just made: "LOUP ajouté." or "LOUP supprimé.".
 std::string spokenListChange(std::string_view word, bool added);
 

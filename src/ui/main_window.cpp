@@ -47,21 +47,20 @@ void MainWindowModel::onKeyTyped(char32_t c, KeyModifiers held)
 {
     if (held.makeCommand())
         return;
-    if (c < U'a' || c > U'z') {
-        m_shell.beep();
-        // A capital typed without Shift: Caps Lock is on.
-        const bool capsLock = c >= U'A' && c <= U'Z' && !held.shift;
-        finish(news(capsLock ? Happening::CapsLock : Happening::NoLetter));
-        return;
-    }
-    const int k = static_cast<int>(c - U'a');
-    if (!isLetterAvailable(k)) {
-        m_shell.beep();
-        finish(news(Happening::AlreadyUsed, k));
-        return;
-    }
-    const Happening happening = guess(k);
-    finish(news(happening, k));
+    handle([&] {
+        if (c < U'a' || c > U'z') {
+            m_shell.beep();
+            // A capital typed without Shift: Caps Lock is on.
+            const bool capsLock = c >= U'A' && c <= U'Z' && !held.shift;
+            return news(capsLock ? Happening::CapsLock : Happening::NoLetter);
+        }
+        const int k = static_cast<int>(c - U'a');
+        if (!isLetterAvailable(k)) {
+            m_shell.beep();
+            return news(Happening::AlreadyUsed, k);
+        }
+        return news(guess(k), k);
+    });
 }
 
 void MainWindowModel::onCapsLockOn()
@@ -71,50 +70,68 @@ void MainWindowModel::onCapsLockOn()
 
 void MainWindowModel::onMousePress(MouseButton button)
 {
-    // During a game no press does anything.
-    if (!isNewGameEnabled())
-        return;
-    Happening happening = Happening::Nothing;
-    if (button == MouseButton::Left)
-        showMessage(messages::kNotYetTitle, messages::kNotYetPress, MessageIcon::Information);
-    else if (button == MouseButton::Right)
-        happening = startGame();
-    finish(news(happening));
+    handle([&] {
+        // During a game no press does anything.
+        if (!isNewGameEnabled())
+            return std::string();
+        Happening happening = Happening::Nothing;
+        if (button == MouseButton::Left)
+            showMessage(messages::kNotYetTitle, messages::kNotYetPress, MessageIcon::Information);
+        else if (button == MouseButton::Right)
+            happening = startGame();
+        return news(happening);
+    });
 }
 
 void MainWindowModel::onLetterClicked(int k)
 {
-    if (k < 0 || k >= kLetterCount) {
-        finish();
-        return;
-    }
-    // A used label takes no clicks: only its press action for assistive technology gets here.
-    if (!isLetterAvailable(k)) {
-        finish(news(Happening::AlreadyUsed, k));
-        return;
-    }
-    const Happening happening = guess(k);
-    finish(news(happening, k));
+    handle([&] {
+        if (k < 0 || k >= kLetterCount)
+            return std::string();
+        // A used label takes no clicks: only its press action for assistive technology gets here.
+        if (!isLetterAvailable(k))
+            return news(Happening::AlreadyUsed, k);
+        return news(guess(k), k);
+    });
 }
 
 void MainWindowModel::onMenu(MenuItem item)
 {
-    std::string told;
-    switch (item) {
-    case MenuItem::NewWord:
-        // Chosen while disabled: only its access key, which a screen reader user hears answered.
-        told = news(m_newGameEnabled ? startGame() : Happening::GameGoesOn);
-        break;
-    case MenuItem::AddWord:
-        told = listChange(addWord(m_dictionary, *this), true);
-        break;
-    case MenuItem::DeleteWord:
-        told = listChange(deleteWord(m_dictionary, *this), false);
-        break;
-    case MenuItem::Quit:
+    // Quitting ends the program whatever is in progress.
+    if (item == MenuItem::Quit) {
         m_shell.quit();
-        break;
+        return;
     }
+    handle([&] {
+        switch (item) {
+        case MenuItem::NewWord:
+            // Chosen while disabled: only its access key, which a screen reader user hears
+            // answered.
+            return news(m_newGameEnabled ? startGame() : Happening::GameGoesOn);
+        case MenuItem::AddWord:
+            return listChange(addWord(m_dictionary, *this), true);
+        case MenuItem::DeleteWord:
+            return listChange(deleteWord(m_dictionary, *this), false);
+        case MenuItem::Quit:
+            break;
+        }
+        return std::string();
+    });
+}
+
+void MainWindowModel::handle(const std::function<std::string()>& event)
+{
+    // One event at a time. An event that arrives while another waits in a box of its own (a
+    // screen reader's press, queued, run by the box's event loop) is dropped, as a click on the
+    // window is while a box is up: the game would otherwise move on under its end box.
+    if (m_handling)
+        return;
+    struct Handling {
+        bool& flag;
+        explicit Handling(bool& f) : flag(f) { flag = true; }
+        ~Handling() { flag = false; }
+    } handling(m_handling);
+    const std::string told = event();
     finish(told);
 }
 

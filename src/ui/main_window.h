@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zorva {
@@ -106,6 +107,9 @@ private:
     /// Brings the view up to date once, if anything changed: at the end of each event and
     /// before any modal box or dialog.
     void publish();
+    /// Runs one of the window's events to its end, unless another is still being handled; event
+    /// returns the news it tells.
+    void handle(const std::function<std::string()>& event);
     /// Ends an event: the view is brought up to date, then told the event's news, if any.
     void finish(std::string_view told = {});
     /// The news of a move, said of the board as it now stands.
@@ -136,6 +140,7 @@ private:
     Colour m_headColour = kErased;
     bool m_newGameEnabled = true;
     bool m_stale = false;
+    bool m_handling = false; // an event is being handled, maybe waiting in a box
 };
 
 } // namespace zorva

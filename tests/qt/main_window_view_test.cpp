@@ -291,6 +291,28 @@ TEST_F(MainWindowViewTest, EachLetterIsAButtonWhosePressProposesIt)
     EXPECT_FALSE(z->state().disabled);
 }
 
+TEST_F(MainWindowViewTest, PressesQueuedOnTheWinningLetterGiveOneEndBox)
+{
+    MessageCatcher catcher;
+    startGameOf("AB");
+    const auto press = [&](int k) {
+        QAccessible::queryAccessibleInterface(view.board()->letter(k))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+    };
+    press(0);
+    QCoreApplication::sendPostedEvents();
+    // A player who presses again before the end box shows: the later presses run inside the
+    // box's own event loop.
+    press(1);
+    press(1);
+    press(2);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(catcher.seen, std::vector<std::string>{"LE JEU DU ZORVA|Mot : AB\n\n    BRAVO !\n"});
+    EXPECT_EQ(model.gallowsErrors(), 0);
+    EXPECT_TRUE(model.isNewGameEnabled());
+}
+
 TEST_F(MainWindowViewTest, EachMoveIsSpokenOnceAsANotificationOfItsOwn)
 {
     QAccessibleInterface* board = QAccessible::queryAccessibleInterface(view.board());

@@ -206,10 +206,26 @@ TEST_F(WordDialogViewTest, TheTextBoxIsNamedAfterWhatTheDialogIsFor)
 TEST_F(WordDialogViewTest, FifteenLettersAtMost)
 {
     WordDialogView view(model, nullptr);
+    int beeps = 0;
+    std::vector<std::string> said;
+    view.textBox()->beep = [&] { ++beeps; };
+    view.textBox()->say = [&](std::string_view news) { said.emplace_back(news); };
     view.show();
-    for (int i = 0; i < 20; ++i)
-        type(view, {letter('a')});
-    EXPECT_EQ(view.textBox()->text().size(), 15);
+    for (char c = 'a'; c <= 'o'; ++c)
+        type(view, {letter(c)});
+    EXPECT_EQ(beeps, 0);
+    // A sixteenth letter, at the end or before the others: refused, with a beep and a reason.
+    type(view, {letter('p')});
+    view.textBox()->home(false);
+    type(view, {letter('x')});
+    EXPECT_EQ(view.textBox()->text(), QStringLiteral("abcdefghijklmno"));
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(said, (std::vector<std::string>{"15 lettres au plus.", "15 lettres au plus."}));
+    // A letter typed over a selection takes its place.
+    view.textBox()->setSelection(0, 1);
+    type(view, {letter('z')});
+    EXPECT_EQ(view.textBox()->text(), QStringLiteral("zbcdefghijklmno"));
+    EXPECT_EQ(beeps, 2);
 }
 
 TEST_F(WordDialogViewTest, EnterConfirmsInCapitals)

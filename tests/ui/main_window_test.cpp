@@ -19,6 +19,8 @@ public:
     void showMessage(std::string_view title, std::string_view text, MessageIcon icon) override
     {
         messages.push_back({std::string(title), std::string(text), icon});
+        if (whileBoxIsUp)
+            whileBoxIsUp();
     }
     void runWordDialog(WordDialogModel& dialog) override
     {
@@ -45,6 +47,7 @@ public:
     std::vector<std::string> dialogs;
     std::vector<Position> placements;
     std::optional<std::string> answer;
+    std::function<void()> whileBoxIsUp; // what reaches the model while a box stands
 };
 
 class MainWindow : public ::testing::Test {
@@ -188,6 +191,13 @@ TEST_F(MainWindow, EachMoveIsToldAndTheSecretNever)
         {[&] { model.onKeyTyped(U'B', {.shift = true}); }, "Tapez une lettre minuscule, de a à z."},
         {[&] { model.onKeyTyped(U'B'); },
          "Verrouillage des majuscules activé : tapez les lettres en minuscules."},
+        // The capitals at either end of the alphabet, and the characters just outside it.
+        {[&] { model.onKeyTyped(U'A'); },
+         "Verrouillage des majuscules activé : tapez les lettres en minuscules."},
+        {[&] { model.onKeyTyped(U'Z'); },
+         "Verrouillage des majuscules activé : tapez les lettres en minuscules."},
+        {[&] { model.onKeyTyped(U'@'); }, "Tapez une lettre minuscule, de a à z."},
+        {[&] { model.onKeyTyped(U'['); }, "Tapez une lettre minuscule, de a à z."},
         {[&] { model.onCapsLockOn(); },
          "Verrouillage des majuscules activé : tapez les lettres en minuscules."},
         {[&] { model.onKeyTyped(U'b', {.alt = true}); }, ""}, // a chord is no key typed
@@ -239,6 +249,38 @@ TEST_F(MainWindow, EachMoveIsToldAndTheSecretNever)
     EXPECT_EQ(shell.messages.back().text, "Mot : LAPIN\n\n    PERDU !\n");
     EXPECT_EQ(description(), "Partie terminée. Mot : blanc, blanc, blanc, blanc, blanc. 10 "
                              "erreurs sur 10. Pour jouer, choisissez Mot dans le menu (Alt+M).");
+}
+
+TEST_F(MainWindow, NothingReachesTheGameWhileItsBoxStands)
+{
+    // A screen reader's presses are queued: one can run while the end box waits for its OK.
+    model.onActivated();
+    model.onMenu(MenuItem::NewWord);
+    for (const char32_t c : U"lapi")
+        if (c)
+            model.onKeyTyped(c);
+    shell.whileBoxIsUp = [&] {
+        model.onLetterClicked(25);
+        model.onLetterClicked(13);
+        model.onKeyTyped(U'z');
+        model.onMousePress(MouseButton::Right);
+        model.onMenu(MenuItem::NewWord);
+    };
+    model.onLetterClicked(13); // N wins
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].text, "Mot : LAPIN\n\n    BRAVO !\n");
+    EXPECT_EQ(model.gallowsErrors(), 0);
+    EXPECT_EQ(random.bounds.size(), 1u); // no second game either
+    EXPECT_TRUE(model.isNewGameEnabled());
+    EXPECT_EQ(shell.beeps, 5); // the five guesses', nothing more
+
+    // Once the box is gone, the window answers again; Quit always does.
+    shell.whileBoxIsUp = [&] { model.onMenu(MenuItem::Quit); };
+    model.onMousePress(MouseButton::Left);
+    EXPECT_EQ(shell.quits, 1);
+    shell.whileBoxIsUp = nullptr;
+    model.onMenu(MenuItem::NewWord);
+    EXPECT_EQ(random.bounds.size(), 2u);
 }
 
 TEST_F(MainWindow, WordCommandsRunDuringAGameWithoutTouchingIt)

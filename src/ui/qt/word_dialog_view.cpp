@@ -60,6 +60,12 @@ void WordLineEdit::keyPressEvent(QKeyEvent* event)
             break;
         }
         case FilterAction::Pass:
+            // A full box takes no more letters; the player hears why rather than nothing.
+            if (text().size() - selectedText().size() >= maxLength()) {
+                beep();
+                tell(spokenBoxFull());
+                return;
+            }
             insert(QString(QChar(c)));
             break;
         }

@@ -26,8 +26,7 @@ inline constexpr std::string_view kDeleteCaption = "Suppression";
 inline constexpr std::string_view kDeleteRefusalTitle = "HEM, HEM...";
 inline constexpr std::string_view kDeleteRefusal = "Ce mot est inconnu !";
 // A word given again in one deletion of many words, after the first deleted it.
-inline constexpr std::string_view kGivenTwice =
-    "Ce mot a déjà été supprimé : il était donné deux fois.";
+inline constexpr std::string_view kGivenTwice = "Ce mot a déjà été supprimé : il était donné deux fois.";
 // An add that would need a block line past the largest marker a slot count can hold.
 inline constexpr std::string_view kListFull =
     "La liste est pleine : une nouvelle ligne dépasserait le repère 2147483640.";

@@ -46,8 +46,8 @@ std::optional<std::string> readList(const Dictionary& dictionary,
 {
     auto text = (dictionary.*read)();
     if (!text)
-        err << "zorva: "
-            << shown(oneLine(messages::unreadable(dictionary.location().read.string()))) << '\n';
+        err << "zorva: " << shown(oneLine(failureText(dictionary, UpdateResult::Unreadable)))
+            << '\n';
     return text;
 }
 

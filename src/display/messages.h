@@ -26,7 +26,8 @@ inline constexpr std::string_view kDeleteCaption = "Suppression";
 inline constexpr std::string_view kDeleteRefusalTitle = "HEM, HEM...";
 inline constexpr std::string_view kDeleteRefusal = "Ce mot est inconnu !";
 // A word given again in one deletion of many words, after the first deleted it.
-inline constexpr std::string_view kGivenTwice = "Ce mot a déjà été supprimé : il était donné deux fois.";
+inline constexpr std::string_view kGivenTwice =
+    "Ce mot a déjà été supprimé : il était donné deux fois.";
 // An add that would need a block line past the largest marker a slot count can hold.
 inline constexpr std::string_view kListFull =
     "La liste est pleine : une nouvelle ligne dépasserait le repère 2147483640.";
@@ -44,14 +45,41 @@ inline std::string aboutWord(std::string_view word, std::string_view verdict)
     return text;
 }
 
-inline std::string unreadable(std::string_view path)
+// Why the list could not be read or written, when the system says: after "car".
+inline constexpr std::string_view kBecauseMissing = "le fichier n'existe pas";
+inline constexpr std::string_view kBecauseReadForbidden = "vous n'avez pas le droit de le lire";
+inline constexpr std::string_view kBecauseFolder = "c'est un dossier";
+inline constexpr std::string_view kBecauseNotAFile = "ce n'est pas un fichier ordinaire";
+inline constexpr std::string_view kBecauseFolderMissing = "son dossier n'existe pas";
+inline constexpr std::string_view kBecauseFolderForbidden =
+    "vous n'avez pas le droit d'écrire dans son dossier";
+inline constexpr std::string_view kBecauseDiskFull = "le disque est plein";
+inline constexpr std::string_view kBecauseReadOnlyDisk = "le disque est en lecture seule";
+
+// "Impossible de ... le dictionnaire, car <why> :" LF path LF; without why when it is unknown.
+inline std::string cannot(std::string_view what, std::string_view path, std::string_view why)
 {
-    return "Impossible de lire le dictionnaire :\n" + std::string(path) + "\n";
+    std::string text = "Impossible ";
+    text += what;
+    text += " le dictionnaire";
+    if (!why.empty()) {
+        text += ", car ";
+        text += why;
+    }
+    text += " :\n";
+    text += path;
+    text += '\n';
+    return text;
 }
 
-inline std::string unwritable(std::string_view path)
+inline std::string unreadable(std::string_view path, std::string_view why = {})
 {
-    return "Impossible d'enregistrer le dictionnaire :\n" + std::string(path) + "\n";
+    return cannot("de lire", path, why);
+}
+
+inline std::string unwritable(std::string_view path, std::string_view why = {})
+{
+    return cannot("d'enregistrer", path, why);
 }
 
 // Other writers kept the list past the wait: nothing is wrong with it.

@@ -5,6 +5,7 @@
 
 #include "display/messages.h"
 #include "game/characters.h"
+#include "wordlist/word_commands.h"
 
 namespace zorva {
 namespace {
@@ -94,9 +95,7 @@ NewGameOutcome newGame(GameState& game, DisplayOperations& display, const Dictio
     // the same lines in them as in the joined text, without the pass that joins it.
     const auto bytes = dictionary.readBytes();
     if (!bytes) {
-        display.showMessage(messages::kGameTitle,
-                            messages::unreadable(dictionary.location().read.string()),
-                            MessageIcon::Critical);
+        tellFailure(dictionary, display, UpdateResult::Unreadable);
         return NewGameOutcome::Unreadable;
     }
     const std::string_view list = listOf(*bytes);

@@ -258,11 +258,14 @@ WriteResult replaceFileAtomically(int folder, const std::string& name, std::stri
         result = placeNewList(folder, temporary, name, calls);
     }
     // Only this writer's own temporary is ever removed: after a link it is a second name of the
-    // new list, after a failure what is left of the attempt.
+    // new list, after a failure what is left of the attempt. errno keeps the failure's cause.
+    const int error = errno;
     if (result != WriteResult::Written || !old)
         calls.unlinkat(folder, temporary.c_str(), 0);
-    if (result != WriteResult::Written)
+    if (result != WriteResult::Written) {
+        errno = error;
         return result;
+    }
     // Make the rename or the link itself durable.
     (void)calls.fsync(folder);
     return WriteResult::Written;

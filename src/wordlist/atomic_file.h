@@ -98,7 +98,8 @@ struct ReplacedList {
 /// list), and its owner, or at least its group when the owner cannot be kept. Without old, the
 /// list must not exist: the temporary, made with mode 0644 less what the system takes away (the
 /// umask or the folder's default ACL), is linked into place, which never replaces a file that
-/// stands there (Exists). On failure the list is untouched and the temporary is removed.
+/// stands there (Exists). On failure the list is untouched, the temporary is removed, and errno
+/// tells why.
 WriteResult replaceFileAtomically(int folder, const std::string& name, std::string_view content,
                                   const std::optional<ReplacedList>& old, const SystemCalls& calls);
 

@@ -98,10 +98,12 @@ private:
             m_state = nothingAt(path) ? State::Missing : State::Unreadable;
             return;
         }
-        if (::fstat(fd, &m_info) != 0 || !S_ISREG(m_info.st_mode)) {
-            m_state = State::Unreadable;
+        if (::fstat(fd, &m_info) != 0) {
+            m_error = errno;
             return;
         }
+        if (!S_ISREG(m_info.st_mode))
+            return; // Unreadable, with no error: not a file
         m_size = static_cast<std::size_t>(m_info.st_size);
         m_state = State::Open;
     }
@@ -138,11 +140,6 @@ FileBytes readWhole(const ListFile& file, std::size_t room = 0)
     return {ListFile::State::Open, std::move(*bytes)};
 }
 
-FileBytes readWhole(const std::filesystem::path& path)
-{
-    return readWhole(ListFile(path));
-}
-
 // Whether two open descriptors are one file, told apart by device and inode.
 bool sameFile(int one, int other, const SystemCalls& calls)
 {
@@ -150,6 +147,49 @@ bool sameFile(int one, int other, const SystemCalls& calls)
     struct stat b {};
     return calls.fstat(one, &a) == 0 && calls.fstat(other, &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
+}
+
+// Why a list could not be read, from its look.
+Cause readCause(const ListFile& file)
+{
+    if (file.state() == ListFile::State::Missing)
+        return Cause::Missing;
+    if (file.state() == ListFile::State::Open)
+        return Cause::Unknown; // opened, then a read failed
+    switch (file.error()) {
+    case 0: // opened, and not a regular file
+        return S_ISDIR(file.info().st_mode) ? Cause::Folder : Cause::NotAFile;
+    case ENOENT: // a link that leads nowhere
+        return Cause::Missing;
+    case EACCES:
+    case EPERM:
+        return Cause::ReadForbidden;
+    case EISDIR:
+        return Cause::Folder;
+    case ENXIO: // a socket
+        return Cause::NotAFile;
+    default:
+        return Cause::Unknown;
+    }
+}
+
+// Why a list could not be written, from the error of the call that failed.
+Cause writeCause(int error)
+{
+    switch (error) {
+    case EACCES:
+        return Cause::FolderForbidden;
+    case ENOENT:
+    case ENOTDIR:
+        return Cause::FolderMissing;
+    case ENOSPC:
+    case EDQUOT:
+        return Cause::DiskFull;
+    case EROFS:
+        return Cause::ReadOnlyDisk;
+    default:
+        return Cause::Unknown;
+    }
 }
 
 // Where a list stands or is to be made: its folder, open, and its name there.
@@ -171,8 +211,10 @@ std::optional<Place> placeOf(const std::filesystem::path& path, ListFile::State 
     else
         real = std::filesystem::canonical(path.has_parent_path() ? path.parent_path() : ".", ec) /
                path.filename();
-    if (ec)
+    if (ec) {
+        errno = ec.value();
         return std::nullopt;
+    }
     Descriptor folder(
         calls.openat(AT_FDCWD, real.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
     if (folder.get() < 0)
@@ -187,6 +229,7 @@ struct HeldList {
     std::optional<ListFile> file;
     std::optional<Place> place;
     std::optional<UpdateResult> failure;
+    Cause cause = Cause::Unknown; // why it failed, or why a missing list has no place
 };
 
 // Opens the list for writing and locks it, within one deadline; then, under the lock, opens its
@@ -203,10 +246,13 @@ HeldList holdList(const std::filesystem::path& path, bool mayCreate, const Syste
         if (look.state() == ListFile::State::Unreadable ||
             (look.state() == ListFile::State::Missing && !mayCreate)) {
             held.failure = UpdateResult::Unreadable;
+            held.cause = readCause(look);
             return held;
         }
         if (look.state() == ListFile::State::Missing) {
             held.place = placeOf(path, look.state(), calls);
+            if (!held.place)
+                held.cause = writeCause(errno);
             held.file.emplace(std::move(look));
             return held;
         }
@@ -222,6 +268,7 @@ HeldList holdList(const std::filesystem::path& path, bool mayCreate, const Syste
         }
         if (list.state() != ListFile::State::Open) {
             held.failure = list.error() == 0 ? UpdateResult::Unreadable : UpdateResult::Unwritable;
+            held.cause = list.error() == 0 ? readCause(list) : writeCause(list.error());
             return held;
         }
         switch (lockList(list.fd(), deadline, calls)) {
@@ -235,11 +282,13 @@ HeldList holdList(const std::filesystem::path& path, bool mayCreate, const Syste
             return held;
         case LockResult::Failed:
             held.failure = UpdateResult::Unwritable;
+            held.cause = writeCause(errno);
             return held;
         }
         auto place = placeOf(path, list.state(), calls);
         if (!place) {
             held.failure = UpdateResult::Unwritable;
+            held.cause = writeCause(errno);
             return held;
         }
         const Descriptor there(calls.openat(place->folder.get(), place->name.c_str(),
@@ -318,18 +367,21 @@ std::int32_t Dictionary::slotCount() const
 
 std::optional<std::string> Dictionary::readBytes() const
 {
-    FileBytes file = readWhole(location().read);
-    if (file.state != ListFile::State::Open)
+    const ListFile list(location().read);
+    FileBytes file = readWhole(list);
+    if (file.state != ListFile::State::Open) {
+        m_cause = readCause(list);
         return std::nullopt;
+    }
     return std::move(file.bytes);
 }
 
 std::optional<std::string> Dictionary::readText() const
 {
-    FileBytes file = readWhole(location().read);
-    if (file.state != ListFile::State::Open)
+    auto bytes = readBytes();
+    if (!bytes)
         return std::nullopt;
-    return joinedText(std::move(file.bytes));
+    return joinedText(std::move(*bytes));
 }
 
 UpdateResult Dictionary::update(const std::function<bool(std::string& text)>& change,
@@ -341,29 +393,38 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& text)>& ch
     // then stands; a few times at most.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const HeldList held = holdList(where.write, mayCreate, m_calls);
+        m_cause = held.cause;
         if (held.failure)
             return *held.failure;
         // Where a missing list cannot be made, the list is still read, so that a refused word is
         // told as such; nothing can be written there anyway.
         FileBytes file = readWhole(*held.file, room);
         const bool create = file.state == ListFile::State::Missing;
-        if (create && initialText)
+        if (create && initialText) {
             file = {ListFile::State::Open, std::string(*initialText)};
-        else if (create && where.read != where.write)
-            file = readWhole(where.read);
+        } else if (create && where.read != where.write) {
+            const ListFile shipped(where.read);
+            file = readWhole(shipped);
+            m_cause = readCause(shipped);
+        } else {
+            m_cause = readCause(*held.file);
+        }
         if (file.state != ListFile::State::Open)
             return UpdateResult::Unreadable;
 
         std::string text = joinedText(std::move(file.bytes));
         if (!change(text))
             return UpdateResult::Unchanged;
-        if (!held.place)
+        if (!held.place) {
+            m_cause = held.cause;
             return UpdateResult::Unwritable;
+        }
         std::optional<ReplacedList> old;
         if (!create)
             old = ReplacedList{held.file->fd(), held.file->info()};
         const WriteResult written = replaceFileAtomically(
             held.place->folder.get(), held.place->name, savedText(std::move(text)), old, m_calls);
+        m_cause = writeCause(errno);
         if (written != WriteResult::Exists)
             return resultOf(written);
     }
@@ -376,14 +437,20 @@ UpdateResult Dictionary::create(std::string_view bytes) const
     const ListFile look(path);
     if (look.state() == ListFile::State::Open)
         return UpdateResult::Unchanged;
-    if (look.state() == ListFile::State::Unreadable)
+    if (look.state() == ListFile::State::Unreadable) {
+        m_cause = readCause(look);
         return UpdateResult::Unreadable;
+    }
     const auto place = placeOf(path, look.state(), m_calls);
-    if (!place)
+    if (!place) {
+        m_cause = writeCause(errno);
         return UpdateResult::Unwritable;
+    }
     // A list made meanwhile, here or on another machine, stands: it is kept (Unchanged).
-    return resultOf(
-        replaceFileAtomically(place->folder.get(), place->name, bytes, std::nullopt, m_calls));
+    const WriteResult written =
+        replaceFileAtomically(place->folder.get(), place->name, bytes, std::nullopt, m_calls);
+    m_cause = writeCause(errno);
+    return resultOf(written);
 }
 
 } // namespace zorva

@@ -32,6 +32,19 @@ enum class UpdateResult {
     NoLockService, ///< the file system refuses every lock (ENOLCK): nothing was written
 };
 
+/// What kept the last operation from reading or writing the list, as far as the system told it.
+enum class Cause {
+    Unknown,
+    Missing,         ///< no file stands at that path
+    ReadForbidden,   ///< the user may not read it
+    Folder,          ///< a folder stands there
+    NotAFile,        ///< a device, a pipe or a socket stands there
+    FolderMissing,   ///< the folder it is to be written in does not exist
+    FolderForbidden, ///< the user may not write in its folder
+    DiskFull,        ///< no room is left (or the user's quota is used up)
+    ReadOnlyDisk,    ///< its file system is mounted read-only
+};
+
 /// The dictionary file. Every operation opens the file, reads or writes it and closes it again;
 /// nothing of the list is kept between operations. Readers take no lock and read only a regular
 /// file, never more than the size it had when opened; writers hold the writers' lock.
@@ -78,9 +91,14 @@ public:
     /// Lets a test watch, fail or stop at the system calls of the next writes.
     void setSystemCalls(SystemCalls calls) { m_calls = std::move(calls); }
 
+    /// Why the last read or write that failed did, as errno is for a system call: set by every
+    /// operation that fails, Unknown when the system told nothing that a player can act on.
+    Cause lastCause() const { return m_cause; }
+
 private:
     std::function<ListLocation()> m_locate;
     SystemCalls m_calls;
+    mutable Cause m_cause = Cause::Unknown;
 };
 
 } // namespace zorva

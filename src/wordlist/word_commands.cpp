@@ -12,33 +12,60 @@ bool isStorableWord(std::string_view word)
            std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-void tellFailure(const Dictionary& dictionary, DisplayOperations& display, UpdateResult result)
+std::string_view reasonOf(Cause cause)
 {
-    std::string text;
+    switch (cause) {
+    case Cause::Missing:
+        return messages::kBecauseMissing;
+    case Cause::ReadForbidden:
+        return messages::kBecauseReadForbidden;
+    case Cause::Folder:
+        return messages::kBecauseFolder;
+    case Cause::NotAFile:
+        return messages::kBecauseNotAFile;
+    case Cause::FolderMissing:
+        return messages::kBecauseFolderMissing;
+    case Cause::FolderForbidden:
+        return messages::kBecauseFolderForbidden;
+    case Cause::DiskFull:
+        return messages::kBecauseDiskFull;
+    case Cause::ReadOnlyDisk:
+        return messages::kBecauseReadOnlyDisk;
+    case Cause::Unknown:
+        break;
+    }
+    return {};
+}
+
+std::string failureText(const Dictionary& dictionary, UpdateResult result)
+{
+    const std::string read = dictionary.location().read.string();
+    const std::string write = dictionary.location().write.string();
     switch (result) {
     case UpdateResult::Unreadable:
-        text = messages::unreadable(dictionary.location().read.string());
-        break;
+        return messages::unreadable(read, reasonOf(dictionary.lastCause()));
     case UpdateResult::Unwritable:
-        text = messages::unwritable(dictionary.location().write.string());
-        break;
+        return messages::unwritable(write, reasonOf(dictionary.lastCause()));
     case UpdateResult::Busy:
-        text = messages::busy(dictionary.location().write.string());
-        break;
+        return messages::busy(write);
     case UpdateResult::AccessNotKept:
-        text = messages::accessNotKept(dictionary.location().write.string());
-        break;
+        return messages::accessNotKept(write);
     case UpdateResult::NotAllowed:
-        text = messages::notAllowed(dictionary.location().write.string());
-        break;
+        return messages::notAllowed(write);
     case UpdateResult::NoLockService:
-        text = messages::noLockService(dictionary.location().write.string());
-        break;
+        return messages::noLockService(write);
     case UpdateResult::Written:
     case UpdateResult::Unchanged:
-        return;
+        break;
     }
-    display.showMessage(messages::kGameTitle, text, MessageIcon::Critical);
+    return {};
+}
+
+void tellFailure(const Dictionary& dictionary, DisplayOperations& display, UpdateResult result)
+{
+    const std::string text = failureText(dictionary, result);
+    if (!text.empty())
+        display.showMessage(messages::kGameTitle, text, MessageIcon::Critical);
 }
 
 WordBatch askWords(DisplayOperations& display, std::string_view caption, std::size_t count)

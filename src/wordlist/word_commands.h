@@ -44,6 +44,14 @@ struct WordCommand {
     std::string_view refusalReason;
 };
 
+/// Why the list could not be read or written, in the player's words ("le disque est plein");
+/// empty when the system told nothing that the player can act on.
+std::string_view reasonOf(Cause cause);
+
+/// What the player is told of an update that could not read or write the list, with its cause
+/// when it is known; empty for an update that went through.
+std::string failureText(const Dictionary& dictionary, UpdateResult result);
+
 /// Tells the player, in a critical box, why an update could not read or write the list; nothing
 /// for an update that went through.
 void tellFailure(const Dictionary& dictionary, DisplayOperations& display, UpdateResult result);

@@ -181,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--dico", "/nonexistent/dico.txt", "--list"},
                    2,
                    "",
-                   "zorva: Impossible de lire le dictionnaire : /nonexistent/dico.txt\n"}),
+                   "zorva: Impossible de lire le dictionnaire, car le fichier n'existe pas : "
+                   "/nonexistent/dico.txt\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CommandLine, HelpNamesEveryOption)
@@ -358,9 +359,11 @@ TEST_F(CommandLine, OutsideTextIsShownWithoutItsControlCharacters)
     const std::string red = (m_dir / "ro\x1B[31mred").string();
     const std::string shownRed = (m_dir / "ro\\x1B[31mred").string();
     EXPECT_EQ(run({"--dico", red, "--list"}, list()).err,
-              "zorva: Impossible de lire le dictionnaire : " + shownRed + "\n");
+              "zorva: Impossible de lire le dictionnaire, car le fichier n'existe pas : " +
+                  shownRed + "\n");
     EXPECT_EQ(run({"--dico", red, "--delete", "chat"}, list()).err,
-              "zorva: Impossible de lire le dictionnaire : " + shownRed + "\n");
+              "zorva: Impossible de lire le dictionnaire, car le fichier n'existe pas : " +
+                  shownRed + "\n");
     EXPECT_EQ(run({"--import", red}, list()).err,
               "zorva: Impossible de lire le fichier : " + shownRed + "\n");
 }

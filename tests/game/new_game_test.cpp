@@ -197,10 +197,11 @@ TEST_F(NewGame, AMissingFileIsReportedAndNoGameStarts)
     ScriptedRandom random{3};
     EXPECT_EQ(play(random), NewGameOutcome::Unreadable);
     EXPECT_EQ(display.messages,
-              (std::vector<Message>{{"LE JEU DU ZORVA",
-                                     "Impossible de lire le dictionnaire :\n" +
-                                         dictionary.location().read.string() + "\n",
-                                     MessageIcon::Critical}}));
+              (std::vector<Message>{
+                  {"LE JEU DU ZORVA",
+                   "Impossible de lire le dictionnaire, car le fichier n'existe pas :\n" +
+                       dictionary.location().read.string() + "\n",
+                   MessageIcon::Critical}}));
     EXPECT_TRUE(display.newGameEnabled);
     EXPECT_EQ(display.word, "");
 }

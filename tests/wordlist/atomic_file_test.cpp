@@ -1,6 +1,7 @@
 // Writing the word list back: one writer at a time, the bytes, the order of the system calls,
 // what a failing call leaves behind, and who may read or change the list afterwards.
 #include "acl.h"
+#include "display/messages.h"
 #include "support.h"
 #include "wordlist/add_word.h"
 #include "wordlist/atomic_file.h"
@@ -67,6 +68,7 @@ TEST(Update, EndsWithOneCrLfAndLeavesNothingBesideTheList)
 struct FailingCall {
     const char* name;
     std::function<void(SystemCalls&)> fail;
+    const char* why; // the cause the player is told, when the system gives one
 };
 
 void PrintTo(const FailingCall& row, std::ostream* out)
@@ -96,11 +98,11 @@ TEST_P(FailingCallDuringAWrite, IsToldAndLeavesTheOldBytesAndNoTemporary)
     FakeDisplay display;
     display.answer = "LOUP";
     EXPECT_EQ(addWord(dictionary, display), CommandOutcome::Unwritable);
-    EXPECT_EQ(display.messages,
-              (std::vector<testing::Message>{{"LE JEU DU ZORVA",
-                                              "Impossible d'enregistrer le dictionnaire :\n" +
-                                                  (dir / "dico.txt").string() + "\n",
-                                              MessageIcon::Critical}}));
+    EXPECT_EQ(
+        display.messages,
+        (std::vector<testing::Message>{
+            {"LE JEU DU ZORVA", messages::unwritable((dir / "dico.txt").string(), GetParam().why),
+             MessageIcon::Critical}}));
     EXPECT_EQ(readFile(dir / "dico.txt"), old);
     EXPECT_EQ(filesIn(dir.path()), kListAlone);
 }
@@ -118,12 +120,41 @@ INSTANTIATE_TEST_SUITE_P(
                             }
                             return real(dir, name, flags, mode);
                         };
-                    }},
-        FailingCall{"chmod_eperm", [](SystemCalls& c) { c.fchmod = failsWith<int>(EPERM); }},
-        FailingCall{"write_enospc", [](SystemCalls& c) { c.write = failsWith<ssize_t>(ENOSPC); }},
-        FailingCall{"fsync_eio", [](SystemCalls& c) { c.fsync = failsWith<int>(EIO); }},
-        FailingCall{"rename_eio", [](SystemCalls& c) { c.renameat2 = failsWith<int>(EIO); }},
-        FailingCall{"rename_exdev", [](SystemCalls& c) { c.renameat2 = failsWith<int>(EXDEV); }}),
+                    },
+                    "le disque est plein"},
+        FailingCall{"chmod_eperm", [](SystemCalls& c) { c.fchmod = failsWith<int>(EPERM); }, ""},
+        FailingCall{"write_enospc", [](SystemCalls& c) { c.write = failsWith<ssize_t>(ENOSPC); },
+                    "le disque est plein"},
+        FailingCall{"write_edquot", [](SystemCalls& c) { c.write = failsWith<ssize_t>(EDQUOT); },
+                    "le disque est plein"},
+        FailingCall{"fsync_eio", [](SystemCalls& c) { c.fsync = failsWith<int>(EIO); }, ""},
+        FailingCall{"rename_eio", [](SystemCalls& c) { c.renameat2 = failsWith<int>(EIO); }, ""},
+        FailingCall{"rename_exdev", [](SystemCalls& c) { c.renameat2 = failsWith<int>(EXDEV); },
+                    ""},
+        FailingCall{"create_eacces",
+                    [](SystemCalls& c) {
+                        const auto real = c.openat;
+                        c.openat = [real](int dir, const char* name, int flags, mode_t mode) {
+                            if (flags & O_CREAT) {
+                                errno = EACCES;
+                                return -1;
+                            }
+                            return real(dir, name, flags, mode);
+                        };
+                    },
+                    "vous n'avez pas le droit d'écrire dans son dossier"},
+        FailingCall{"create_erofs",
+                    [](SystemCalls& c) {
+                        const auto real = c.openat;
+                        c.openat = [real](int dir, const char* name, int flags, mode_t mode) {
+                            if (flags & O_CREAT) {
+                                errno = EROFS;
+                                return -1;
+                            }
+                            return real(dir, name, flags, mode);
+                        };
+                    },
+                    "le disque est en lecture seule"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // What a path open as a file descriptor names.

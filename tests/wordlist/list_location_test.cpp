@@ -356,10 +356,11 @@ TEST(PlayerList, AFileOrAFifoInPlaceOfItsFolderLeavesTheShippedListToPlayOn)
         EXPECT_EQ(addWord(dictionary, display), CommandOutcome::Unwritable);
         display.answer = "SHIPPED";
         EXPECT_EQ(deleteWord(dictionary, display), CommandOutcome::Unwritable);
-        const Message unwritable{"LE JEU DU ZORVA",
-                                 "Impossible d'enregistrer le dictionnaire :\n" +
-                                     (folder / "dico.txt").string() + "\n",
-                                 MessageIcon::Critical};
+        const Message unwritable{
+            "LE JEU DU ZORVA",
+            "Impossible d'enregistrer le dictionnaire, car son dossier n'existe pas :\n" +
+                (folder / "dico.txt").string() + "\n",
+            MessageIcon::Critical};
         EXPECT_EQ(display.messages, std::vector<Message>(2, unwritable)) << fifo;
         EXPECT_EQ(readFile(shipped), kShippedBytes);
         EXPECT_EQ(std::filesystem::symlink_status(folder).type(),

@@ -1,6 +1,7 @@
 // Anything but a regular file in the list's place: every operation ends at once (the harness
 // bounds each case), the reading message names the path, the slot count is 0, nothing changes,
 // and nothing is made, neither beside it nor beside the device a link leads to.
+#include "display/messages.h"
 #include "game/new_game.h"
 #include "support.h"
 #include "wordlist/add_word.h"
@@ -23,6 +24,7 @@ struct NonRegular {
     const char* name;
     std::function<void(const std::filesystem::path&)> make;
     std::filesystem::file_type type; // what stands there afterwards, untouched
+    const char* why;                 // what the player is told of it
 };
 
 void PrintTo(const NonRegular& row, std::ostream* out)
@@ -63,8 +65,7 @@ TEST_P(NonRegularList, IsUnreadableAtOnceAndStaysAsItIs)
     const auto file = dir / "dico.txt";
     GetParam().make(file);
     Dictionary dictionary(file);
-    const Message unreadable{"LE JEU DU ZORVA",
-                             "Impossible de lire le dictionnaire :\n" + file.string() + "\n",
+    const Message unreadable{"LE JEU DU ZORVA", messages::unreadable(file.string(), GetParam().why),
                              MessageIcon::Critical};
 
     EXPECT_EQ(dictionary.slotCount(), 0);
@@ -92,22 +93,23 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, NonRegularList,
     ::testing::Values(
         NonRegular{"fifo", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
-                   std::filesystem::file_type::fifo},
+                   std::filesystem::file_type::fifo, "ce n'est pas un fichier ordinaire"},
         NonRegular{"directory", [](const auto& p) { std::filesystem::create_directory(p); },
-                   std::filesystem::file_type::directory},
-        NonRegular{"socket", makeSocket, std::filesystem::file_type::socket},
+                   std::filesystem::file_type::directory, "c'est un dossier"},
+        NonRegular{"socket", makeSocket, std::filesystem::file_type::socket,
+                   "ce n'est pas un fichier ordinaire"},
         NonRegular{"dev_zero_link",
                    [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
-                   std::filesystem::file_type::symlink},
+                   std::filesystem::file_type::symlink, "ce n'est pas un fichier ordinaire"},
         NonRegular{"dev_null_link",
                    [](const auto& p) { std::filesystem::create_symlink("/dev/null", p); },
-                   std::filesystem::file_type::symlink},
+                   std::filesystem::file_type::symlink, "ce n'est pas un fichier ordinaire"},
         NonRegular{"dev_full_link",
                    [](const auto& p) { std::filesystem::create_symlink("/dev/full", p); },
-                   std::filesystem::file_type::symlink},
+                   std::filesystem::file_type::symlink, "ce n'est pas un fichier ordinaire"},
         NonRegular{"dangling_link",
                    [](const auto& p) { std::filesystem::create_symlink(p.parent_path() / "x", p); },
-                   std::filesystem::file_type::symlink}),
+                   std::filesystem::file_type::symlink, "le fichier n'existe pas"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

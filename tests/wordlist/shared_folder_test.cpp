@@ -211,6 +211,68 @@ TEST(SharedFolder, APupilWhoMayNotWriteTheListLeavesItAsItIs)
     EXPECT_EQ(filesIn(folder), std::vector<std::string>{"dico.txt"});
 }
 
+// A right that the system refuses is told with its cause: a list the pupil may not read, and a
+// list the pupil may write in a folder the pupil may not write in.
+TEST(SharedFolder, ARefusedRightIsToldWithItsCause)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to act as a teacher and a pupil without accounts";
+    const User teacher{4501, 4501, {4501}};
+    const User pupil{4502, 4502, {4502}};
+    TempDir dir;
+    const auto real = std::filesystem::canonical(dir.path());
+    ASSERT_EQ(::chmod(real.c_str(), 0755), 0);
+    const auto folder = real / "prof";
+    std::filesystem::create_directory(folder);
+    own(folder, teacher, teacher.gid, 0755);
+    const auto secret = folder / "secret.txt";
+    const auto open = folder / "ouvert.txt";
+    const std::string bytes = " 10,CHAT,,,,,,,,,,\r\n";
+    writeFile(secret, bytes);
+    own(secret, teacher, teacher.gid, 0600);
+    writeFile(open, bytes);
+    own(open, teacher, teacher.gid, 0666);
+
+    const auto errorOf = [&](const std::filesystem::path& list, const char* command) {
+        int pipeFds[2];
+        EXPECT_EQ(::pipe(pipeFds), 0);
+        const int status = runAs(pupil, [&]() -> int {
+            ::close(pipeFds[0]);
+            std::string name = "zorva";
+            std::string action = command;
+            std::string word = "loup";
+            char* argv[] = {name.data(), action.data(), word.data(), nullptr};
+            std::istringstream in;
+            std::ostringstream out;
+            std::ostringstream err;
+            const auto dispatch = cli::runCommandLine(
+                action == "--add" ? 3 : 2, argv, [&] { return Dictionary(list); }, in, out, err);
+            const std::string said = err.str();
+            return ::write(pipeFds[1], said.data(), said.size()) ==
+                           static_cast<ssize_t>(said.size())
+                       ? dispatch.exitStatus.value_or(101)
+                       : 100;
+        });
+        ::close(pipeFds[1]);
+        std::string said;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, static_cast<std::size_t>(n));
+        ::close(pipeFds[0]);
+        return std::pair{status, said};
+    };
+    EXPECT_EQ(errorOf(secret, "--list"),
+              std::pair(cli::kFailure, "zorva: Impossible de lire le dictionnaire, car vous n'avez "
+                                       "pas le droit de le lire : " +
+                                           secret.string() + "\n"));
+    EXPECT_EQ(errorOf(open, "--add"),
+              std::pair(cli::kFailure, "zorva: Impossible d'enregistrer le dictionnaire, car vous "
+                                       "n'avez pas le droit d'écrire dans son dossier : " +
+                                           open.string() + "\n"));
+    EXPECT_EQ(readFile(open), bytes);
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"ouvert.txt", "secret.txt"}));
+}
+
 TEST(SharedFolder, RootsWriteLeavesAPlayersListThePlayers)
 {
     if (::geteuid() != 0)

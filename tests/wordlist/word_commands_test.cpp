@@ -244,12 +244,15 @@ TEST_F(WordCommands, NoWordMeansNoFileAccess)
 TEST_F(WordCommands, AMissingFileIsReportedAndNotCreated)
 {
     const Message unreadable{"LE JEU DU ZORVA",
-                             "Impossible de lire le dictionnaire :\n" + file().string() + "\n",
+                             "Impossible de lire le dictionnaire, car le fichier n'existe pas :\n" +
+                                 file().string() + "\n",
                              MessageIcon::Critical};
     EXPECT_EQ(add("LOUP"), CommandOutcome::Unreadable);
     EXPECT_EQ(remove("LOUP"), CommandOutcome::Unreadable);
     EXPECT_EQ(display.messages, (std::vector<Message>{unreadable, unreadable}));
-    EXPECT_EQ(unreadable.text, "Impossible de lire le dictionnaire :\n" + file().string() + "\n");
+    EXPECT_EQ(unreadable.text,
+              "Impossible de lire le dictionnaire, car le fichier n'existe pas :\n" +
+                  file().string() + "\n");
     EXPECT_FALSE(std::filesystem::exists(file()));
 }
 
@@ -272,7 +275,8 @@ TEST_F(WordCommands, AFailedWriteIsReportedAndLosesNothing)
     EXPECT_EQ(filesIn(m_dir.path()), std::vector<std::string>{"dico.txt"});
     ASSERT_EQ(display.messages.size(), 2u);
     EXPECT_EQ(display.messages[0].text,
-              "Impossible d'enregistrer le dictionnaire :\n" + file().string() + "\n");
+              "Impossible d'enregistrer le dictionnaire, car le disque est plein :\n" +
+                  file().string() + "\n");
     EXPECT_EQ(display.messages[0].icon, MessageIcon::Critical);
 }
 
@@ -338,13 +342,14 @@ TEST(WordCommandBoxes, NameTheListReadOrWrittenAndComeWithoutTheLock)
     EXPECT_EQ(display.messages,
               (std::vector<Message>{
                   {"LE JEU DU ZORVA",
-                   "Impossible d'enregistrer le dictionnaire :\n" +
+                   "Impossible d'enregistrer le dictionnaire, car son dossier n'existe pas :\n" +
                        (dir / "absent" / "dico.txt").string() + "\n",
                    MessageIcon::Critical},
                   {"HO, HO !", "Mot : CHAT\n\nCe mot existe d\xC3\xA9j\xC3\xA0.\n",
                    MessageIcon::Information},
                   {"LE JEU DU ZORVA",
-                   "Impossible de lire le dictionnaire :\n" + (dir / "nothing").string() + "\n",
+                   "Impossible de lire le dictionnaire, car le fichier n'existe pas :\n" +
+                       (dir / "nothing").string() + "\n",
                    MessageIcon::Critical}}));
 
     // Every dialog and box, refusals included, comes while no writer holds the lock.

@@ -846,6 +846,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  12),
                      "UTF-16"},
         EncodingCase{"utf16_big_endian", std::string("\xFE\xFF\0c\0h\0a\0t\0\n", 12), "UTF-16"},
+        // Saved empty: the mark alone.
+        EncodingCase{"utf16_empty_little_endian", "\xFF\xFE", "UTF-16"},
+        EncodingCase{"utf16_empty_big_endian", "\xFE\xFF", "UTF-16"},
         EncodingCase{"utf16_without_a_mark", std::string("c\0h\0a\0t\0\n\0", 10), "UTF-16"},
         EncodingCase{"overlong_three_bytes", "chat\n\xE0\x81\x81mi\n", "Latin-1"},
         EncodingCase{"surrogate", "\xED\xA0\x80\n", "Latin-1"}),

@@ -3,11 +3,13 @@
 #include "cli/held_output.h"
 #include "cli/list_check.h"
 #include "cli/terminal_display.h"
+#include "cli/word_folding.h"
 #include "cli/word_import.h"
 #include "display/messages.h"
 #include "version.h"
 #include "wordlist/add_word.h"
 #include "wordlist/delete_word.h"
+#include "wordlist/list_location.h"
 
 #include <absl/container/flat_hash_set.h>
 #include <new>
@@ -73,6 +75,7 @@ int checkWords(const Dictionary& dictionary, std::ostream& out, std::ostream& er
     // The list starts where every reader starts it; the report counts the lines before it, so
     // that its numbers are the editor's.
     const std::string_view text = std::string_view(*bytes).substr(listStart(*bytes));
+    out << "Liste vérifiée : " << shown(dictionary.location().read.string()) << '\n';
     std::size_t problems = 0;
     const std::size_t drawable =
         checkList(text, linesBeforeList(*bytes) + 1, [&](const std::string& problem) {
@@ -87,14 +90,20 @@ int changeWords(const Options& options, const Dictionary& dictionary, std::ostre
 {
     WordBatch words;
     bool skipped = false;
-    for (const auto& text : options.words) {
-        if (auto word = plainWord(text)) {
-            words.push(*word);
-        } else {
-            err << "zorva: Mot : " << shown(text)
-                << " refusé : seules les lettres a à z sont acceptées, 15 au plus.\n";
-            skipped = true;
+    for (const auto& given : options.words) {
+        const FoldedWord folded = foldWord(given);
+        if (folded.kind == FoldedWord::Kind::Word) {
+            if (folded.joined)
+                err << "zorva: Mot : " << shown(folded.text) << " devient " << folded.word << ".\n";
+            words.push(folded.word);
+            continue;
         }
+        // An empty word is told as such: a line of an import may be blank, a word may not.
+        const bool blank = folded.kind == FoldedWord::Kind::Blank;
+        err << "zorva: Mot : " << shown(blank ? std::string_view(given) : folded.text)
+            << (folded.cut ? "..." : "")
+            << " refusé : " << shown(blank ? "aucune lettre" : folded.reason) << ".\n";
+        skipped = true;
     }
     if (options.action == Action::Add)
         return addAll(dictionary, words, skipped, err);
@@ -107,10 +116,21 @@ int changeWords(const Options& options, const Dictionary& dictionary, std::ostre
 int importFile(const Options& options, const Dictionary& dictionary, std::istream& in,
                std::ostream& err)
 {
-    const auto imported = importWords(options.importFile, in, err);
-    if (!imported)
+    const auto bytes = readImport(options.importFile, in, err);
+    if (!bytes)
         return kFailure;
-    return addAll(dictionary, imported->words, imported->skipped, err);
+    const std::string_view text = withoutByteOrderMark(*bytes);
+    const ImportedWords imported = wordsOfLines(text);
+    TerminalDisplay display(err);
+    std::vector<WordFate> fates;
+    if (imported.words.empty())
+        createIfMissing(dictionary, display);
+    else
+        addWords(dictionary, display, imported.words, newListText(), &fates);
+    // A list that could not be read or written is all there is to say.
+    if (display.failures() > 0)
+        return kFailure;
+    return tellImport(text, imported, fates, err) > 0 ? kSomethingRefused : kSuccess;
 }
 
 int act(const Options& options, const Dictionary& dictionary, std::istream& in, std::ostream& out,
@@ -118,7 +138,7 @@ int act(const Options& options, const Dictionary& dictionary, std::istream& in, 
 {
     switch (options.action) {
     case Action::Help:
-        out << help();
+        out << help(playerListPath(ListEnvironment::current()));
         return kSuccess;
     case Action::Version:
         out << "zorva " ZORVA_VERSION "\n";

@@ -1,5 +1,8 @@
 #include "cli/options.h"
 
+#include "cli/terminal_display.h"
+#include "display/display_operations.h"
+
 #include <getopt.h>
 
 namespace zorva::cli {
@@ -49,24 +52,35 @@ std::string usage()
            "        zorva --help | --version\n";
 }
 
-std::string help()
+std::string help(const std::optional<std::filesystem::path>& playerList)
 {
+    const std::string most = std::to_string(kMaxWordLetters);
     return "zorva : le jeu du zorva, un jeu du pendu.\n"
            "Sans option, zorva ouvre la fenêtre du jeu sur sa liste de mots.\n"
            "\n"
            "  --dico FICHIER    utiliser cette liste au lieu de celle du jeu ; seule, joue dessus\n"
            "  --list            afficher les mots de la liste, un par ligne\n"
-           "  --add MOT...      ajouter des mots (lettres a à z, 15 au plus)\n"
+           "  --add MOT...      ajouter des mots (lettres, accents retirés, " +
+           most +
+           " au plus)\n"
            "  --delete MOT...   supprimer des mots\n"
-           "  --import FICHIER  ajouter les mots d'un fichier texte, un par ligne (- : entrée "
-           "standard)\n"
+           "  --import FICHIER  ajouter les mots d'un fichier texte en UTF-8, un par ligne (- :\n"
+           "                    entrée standard)\n"
            "  --check           signaler ce qui ne va pas dans la liste\n"
            "  --help            afficher cette aide\n"
            "  --version         afficher la version\n"
            "\n"
-           "Code de sortie : 0 si tout va bien, 1 si un mot ou une ligne a été refusé ou si la\n"
-           "vérification a trouvé un problème, 2 si la liste ne peut être lue ou écrite ou si\n"
-           "la ligne de commande est fausse.\n";
+           "La liste du jeu est dico.txt à côté du programme s'il y en a un, sinon la vôtre :\n"
+           "  " +
+           (playerList ? shown(playerList->string())
+                       : std::string("$XDG_DATA_HOME/zorva/dico.txt")) +
+           "\n"
+           "faite, la première fois, d'une copie de la liste livrée avec le jeu.\n"
+           "\n"
+           "Code de sortie : 0 si tout va bien, 1 si un mot ou une ligne a été refusé ou laissé\n"
+           "de côté, ou si la vérification a trouvé un problème, 2 si la liste ou le fichier à\n"
+           "importer ne peut être lu, si la liste ne peut être écrite ou si la ligne de commande\n"
+           "est fausse.\n";
 }
 
 ParsedOptions parseOptions(int argc, char* argv[])

@@ -28,7 +28,8 @@ ParsedOptions parseOptions(int argc, char* argv[]);
 /// One line on how to call the program, for error messages.
 std::string usage();
 
-/// The French help: every option on a line of its own.
-std::string help();
+/// The French help: every option on a line of its own, and where the game's list is looked for,
+/// with the player's own list at playerList when it is known.
+std::string help(const std::optional<std::filesystem::path>& playerList);
 
 } // namespace zorva::cli

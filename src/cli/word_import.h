@@ -1,55 +1,51 @@
 // A plain list of words brought in from elsewhere: one word a line, UTF-8, French accents.
 #pragma once
 
-#include "display/display_operations.h"
 #include "wordlist/word_batch.h"
+#include "wordlist/word_commands.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorva::cli {
-
-/// What one line of a plain list of words gives.
-struct ImportedLine {
-    enum class Kind { Blank, Word, Refused };
-    Kind kind = Kind::Blank;
-    std::string_view text;   ///< the line, trimmed, as written (a view of the line given)
-    std::string word;        ///< Word: the word in capitals A to Z (15 at most: never allocated)
-    std::string_view reason; ///< Refused: why, in French
-};
-
-/// Trims the line (spaces, tabs, no-break spaces), folds French accents and ligatures to A to Z and
-/// lower case to capitals, and refuses what then holds anything but letters or more than 15 of
-/// them.
-ImportedLine importLine(std::string_view line);
-
-/// The word of a line that holds only letters a to z and A to Z, at most 15, in capitals; nothing
-/// for any other line.
-std::optional<std::string> plainWord(std::string_view line);
 
 /// The most bytes an import reads: what goes beyond is no plain list of words (a device that
 /// never ends, a file given by mistake), and is refused rather than read for ever.
 inline constexpr std::size_t kMaxImportBytes = std::size_t{1} << 30;
 
-/// A line longer than this holds no word of fifteen letters, whatever its spaces and accents: it
-/// is told cut to that length.
-inline constexpr std::size_t kMaxLineBytes = 4096;
+/// Reads the whole of a file, or of `in` for "-", at most `limit` bytes. Nothing, once told on
+/// err, when the input cannot be read, passes the limit or is not UTF-8.
+std::optional<std::string> readImport(const std::string& file, std::istream& in, std::ostream& err,
+                                      std::size_t limit = kMaxImportBytes);
 
-/// What an import takes from its input.
+/// What bytes that are not UTF-8 seem to be written in: "UTF-16" for a UTF-16 byte-order mark or
+/// zero bytes, "Latin-1" for any other byte that UTF-8 does not allow; nothing for UTF-8.
+std::optional<std::string_view> foreignEncoding(std::string_view bytes);
+
+/// The words an import takes from the lines of its text.
 struct ImportedWords {
-    WordBatch words;      ///< each word once, in the order of the lines
-    bool skipped = false; ///< some line was refused or repeated
+    WordBatch words;                 ///< each word once, in the order of the lines
+    std::vector<std::uint32_t> line; ///< the number of the line each word comes from
 };
 
-/// Reads the lines of a file, or of `in` for "-", as the list's reader splits lines (after a
-/// byte-order mark), and keeps their words; each line refused or repeated is told on err with its
-/// number. Nothing, once told on err, when the input cannot be read or passes `limit` bytes.
-std::optional<ImportedWords> importWords(const std::string& file, std::istream& in,
-                                         std::ostream& err,
-                                         std::size_t limit = kMaxImportBytes);
+/// Splits the text (the input after a byte-order mark) into lines as the list's reader does, and
+/// folds each one (see foldWord).
+ImportedWords wordsOfLines(std::string_view text);
+
+/// Tells on err, in line order, each line left aside and why (refused, given earlier, in the
+/// list already, no room) and each word taken that lost a hyphen or an apostrophe, then one
+/// line with the words added and the lines left aside; fates tells what the add made of each
+/// word. Returns how many lines were left aside.
+std::size_t tellImport(std::string_view text, const ImportedWords& imported,
+                       const std::vector<WordFate>& fates, std::ostream& err);
+
+/// The closing line of an import, in French.
+std::string importSummary(std::size_t added, std::size_t leftAside);
 
 } // namespace zorva::cli

@@ -1,35 +1,29 @@
 #include "ui/visible_text.h"
 
+#include "game/characters.h"
+
 namespace zorva {
 namespace {
-
-bool startsCharacter(char byte)
-{
-    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-}
 
 // Byte offset of the character after the first n, or npos when the text has no more than n.
 std::size_t afterFirst(std::string_view text, std::size_t n)
 {
-    std::size_t seen = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (startsCharacter(text[at]) && seen++ == n)
-            return at;
-    }
-    return std::string_view::npos;
+    std::size_t at = 0;
+    for (std::size_t seen = 0; seen < n && at < text.size(); ++seen)
+        at += decodeAt(text, at).length;
+    return at < text.size() ? at : std::string_view::npos;
 }
 
 // Byte offset where the last n characters begin, or npos when the text has fewer than n.
 std::size_t lastBegin(std::string_view text, std::size_t n)
 {
-    if (n == 0)
-        return text.size();
-    std::size_t seen = 0;
-    for (std::size_t at = text.size(); at-- > 0;) {
-        if (startsCharacter(text[at]) && ++seen == n)
-            return at;
+    std::size_t at = text.size();
+    for (std::size_t seen = 0; seen < n; ++seen) {
+        if (at == 0)
+            return std::string_view::npos;
+        at = characterStartBefore(text, at);
     }
-    return std::string_view::npos;
+    return at;
 }
 
 } // namespace

@@ -184,7 +184,8 @@ WordsAdded withWordsAdded(std::string text, const WordBatch& words)
 }
 
 CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display,
-                        const WordBatch& words, std::optional<std::string_view> initialText)
+                        const WordBatch& words, std::optional<std::string_view> initialText,
+                        std::vector<WordFate>* fatesOut)
 {
     const auto change = [](std::string& text, const WordBatch& batch) {
         WordsAdded result = withWordsAdded(std::move(text), batch);
@@ -194,7 +195,7 @@ CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display
     return runWordCommand(
         dictionary, display,
         {messages::kAddCaption, change, messages::kAddRefusalTitle, messages::kAddRefusal}, words,
-        initialText, roomForWords(words));
+        initialText, roomForWords(words), fatesOut);
 }
 
 CommandOutcome addWord(const Dictionary& dictionary, DisplayOperations& display)

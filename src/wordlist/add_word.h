@@ -22,10 +22,12 @@ struct WordsAdded {
 WordsAdded withWordsAdded(std::string text, const WordBatch& words);
 
 /// The "&Ajouter" command for these words, added in one rewrite; a missing file starts as
-/// initialText, when given, and is created.
+/// initialText, when given, and is created. Given fatesOut, the refusals are not told but handed
+/// back there (see runWordCommand).
 CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display,
                         const WordBatch& words,
-                        std::optional<std::string_view> initialText = std::nullopt);
+                        std::optional<std::string_view> initialText = std::nullopt,
+                        std::vector<WordFate>* fatesOut = nullptr);
 
 /// The "&Ajouter" command: asks for a word under the caption "Ajout" and adds it.
 CommandOutcome addWord(const Dictionary& dictionary, DisplayOperations& display);

@@ -81,7 +81,8 @@ WordBatch askWords(DisplayOperations& display, std::string_view caption, std::si
 
 CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& display,
                               const WordCommand& command, const WordBatch& words,
-                              std::optional<std::string_view> initialText, std::size_t room)
+                              std::optional<std::string_view> initialText, std::size_t room,
+                              std::vector<WordFate>* fatesOut)
 {
     // The dialog is modal: the words are asked for before the lock is taken, and every box is
     // shown after it has been let go, so that no other copy of the game waits on a player.
@@ -108,6 +109,12 @@ CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& d
     case UpdateResult::Unchanged:
         break;
     }
+    const CommandOutcome outcome =
+        result == UpdateResult::Written ? CommandOutcome::Changed : CommandOutcome::Refused;
+    if (fatesOut != nullptr) {
+        *fatesOut = std::move(fates);
+        return outcome;
+    }
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (fates[i] == WordFate::Refused)
             display.showMessage(command.refusalTitle,
@@ -122,7 +129,7 @@ CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& d
                                 messages::aboutWord(words[i], messages::kGivenTwice),
                                 MessageIcon::Information);
     }
-    return result == UpdateResult::Written ? CommandOutcome::Changed : CommandOutcome::Refused;
+    return outcome;
 }
 
 } // namespace zorva

@@ -63,10 +63,11 @@ WordBatch askWords(DisplayOperations& display, std::string_view caption, std::si
 /// Runs one locked update of the file with the change for all the words, then tells the player
 /// of each refused word, or of a failure. No word: nothing is read or written. When the file
 /// does not exist and initialText is given, it starts as that text and is created. The text is
-/// read with room for `room` more bytes (see Dictionary::update).
+/// read with room for `room` more bytes (see Dictionary::update). Given fatesOut, a caller that
+/// tells the refusals in its own words gets what became of each word there instead.
 CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& display,
                               const WordCommand& command, const WordBatch& words,
                               std::optional<std::string_view> initialText = std::nullopt,
-                              std::size_t room = 0);
+                              std::size_t room = 0, std::vector<WordFate>* fatesOut = nullptr);
 
 } // namespace zorva

@@ -4,6 +4,7 @@
 #include "cli/list_check.h"
 #include "cli/options.h"
 #include "cli/terminal_display.h"
+#include "cli/word_folding.h"
 #include "cli/word_import.h"
 #include "game/new_game.h"
 #include "list_model.h"
@@ -21,6 +22,8 @@ using zorva::testing::FakeDisplay;
 using zorva::testing::readFile;
 using zorva::testing::TempDir;
 using zorva::testing::writeFile;
+
+const std::string kAtoJ = " 10,A,B,C,D,E,F,G,H,I,J,";
 
 constexpr std::string_view kLine10 =
     " 10,CHAT,CHIEN,LAPIN,SOURIS,CHEVAL,VACHE,POULE,CANARD,TIGRE,LION,";
@@ -100,10 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--add", "loup", "LION", "B@D", "abcdefghijklmnop"},
                    1,
                    "",
-                   "zorva: Mot : B@D refusé : seules les lettres a à z sont acceptées, 15 au "
-                   "plus.\n"
-                   "zorva: Mot : abcdefghijklmnop refusé : seules les lettres a à z sont "
-                   "acceptées, 15 au plus.\n"
+                   "zorva: Mot : B@D refusé : « @ » n'est pas une lettre.\n"
+                   "zorva: Mot : abcdefghijklmnop refusé : plus de 15 lettres.\n"
                    "zorva: Mot : LION Ce mot existe déjà.\n"},
         OptionCase{"delete_absent",
                    {"--delete", "absent"},
@@ -185,12 +186,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "/nonexistent/dico.txt\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(CommandLine, HelpNamesEveryOption)
+TEST_F(CommandLine, HelpNamesEveryOptionAndThePlayersOwnList)
 {
-    const std::string text = help();
+    ::setenv("XDG_DATA_HOME", (m_dir / "données").c_str(), 1);
+    const CallResult result = run({"--help"}, list());
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(result.status, kSuccess);
     for (const char* option :
          {"--dico", "--list", "--add", "--delete", "--import", "--check", "--help", "--version"})
-        EXPECT_NE(text.find(option), std::string::npos) << option;
+        EXPECT_NE(result.out.find(option), std::string::npos) << option;
+    EXPECT_NE(result.out.find("\n  " + (m_dir / "données" / "zorva" / "dico.txt").string() + "\n"),
+              std::string::npos)
+        << result.out;
 }
 
 TEST_F(CommandLine, WritesTheBytesTheDialogWrites)
@@ -247,25 +254,27 @@ TEST_F(CommandLine, ImportNamesEverySkippedLineAndTakesTheRestInOneGo)
                               "\r\n"                   // 2: blank, silent
                               "cœur\r\n"               // 3: ligature
                               "12abc\r\n"              // 4
-                              "porte-clé\r\n"          // 5
+                              "porte-clé\r\n"          // 5: hyphen
                               "e\xCC\x81t\xC3\xA9\r\n" // 6: combining acute, then precomposed
                               "abcdefghijklmnop\r\n"   // 7: sixteen letters
                               "ELEPHANT\r\n"           // 8: again, folded
                               "lion\r\n"               // 9: already in the list
                               "pomme de terre\r\n"     // 10
-                              "caf\xE9\r\n";           // 11: Latin-1, not UTF-8
+                              "aujourd’hui\r\n";       // 11: apostrophe
     writeFile(m_dir / "mots.txt", words);
     const CallResult result = run({"--import", (m_dir / "mots.txt").string()}, list());
     EXPECT_EQ(result.status, kSomethingRefused);
-    EXPECT_EQ(result.err, "zorva: ligne 4 : 12abc ignoré (seules les lettres sont acceptées)\n"
-                          "zorva: ligne 5 : porte-clé ignoré (seules les lettres sont acceptées)\n"
+    EXPECT_EQ(result.err, "zorva: ligne 4 : 12abc ignoré (« 1 » n'est pas une lettre)\n"
+                          "zorva: ligne 5 : porte-clé devient PORTECLE\n"
                           "zorva: ligne 7 : abcdefghijklmnop ignoré (plus de 15 lettres)\n"
                           "zorva: ligne 8 : ELEPHANT ignoré (déjà à la ligne 1)\n"
-                          "zorva: ligne 10 : pomme de terre ignoré (seules les lettres sont "
-                          "acceptées)\n"
-                          "zorva: ligne 11 : caf\\xE9 ignoré (UTF-8 invalide)\n"
-                          "zorva: Mot : LION Ce mot existe déjà.\n");
-    EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,ELEPHANT,COEUR,ETE,,,,,,,"}));
+                          "zorva: ligne 9 : lion ignoré (déjà dans la liste)\n"
+                          "zorva: ligne 10 : pomme de terre ignoré (une espace n'est pas une "
+                          "lettre)\n"
+                          "zorva: ligne 11 : aujourd’hui devient AUJOURDHUI\n"
+                          "zorva: 5 mots ajoutés, 5 lignes laissées de côté.\n");
+    EXPECT_EQ(readFile(list()),
+              crlf({kLine10, " 20,OURS,ELEPHANT,COEUR,PORTECLE,ETE,AUJOURDHUI,,,,,"}));
 }
 
 TEST_F(CommandLine, ARepeatedWordNamesTheLineWhereItFirstStood)
@@ -279,14 +288,15 @@ TEST_F(CommandLine, ARepeatedWordNamesTheLineWhereItFirstStood)
     words += "  loup \nlynx\n\nlynx\n";        // lines 29 to 32
     const CallResult result = run({"--import", "-"}, list(), words);
     EXPECT_EQ(result.status, kSomethingRefused);
-    EXPECT_EQ(result.err, "zorva: ligne 2 : x1 ignoré (seules les lettres sont acceptées)\n"
+    EXPECT_EQ(result.err, "zorva: ligne 2 : x1 ignoré (« 1 » n'est pas une lettre)\n"
                           "zorva: ligne 4 : puma ignoré (déjà à la ligne 3)\n"
                           "zorva: ligne 24 : zab ignoré (déjà à la ligne 6)\n"
                           "zorva: ligne 26 : puma ignoré (déjà à la ligne 3)\n"
                           "zorva: ligne 27 : loup ignoré (déjà à la ligne 25)\n"
                           "zorva: ligne 28 : zar ignoré (déjà à la ligne 22)\n"
                           "zorva: ligne 29 : loup ignoré (déjà à la ligne 25)\n"
-                          "zorva: ligne 32 : lynx ignoré (déjà à la ligne 30)\n");
+                          "zorva: ligne 32 : lynx ignoré (déjà à la ligne 30)\n"
+                          "zorva: 21 mots ajoutés, 8 lignes laissées de côté.\n");
 }
 
 TEST_F(CommandLine, ManyRepeatsAmongManyLinesAreEachToldAsWritten)
@@ -310,7 +320,7 @@ TEST_F(CommandLine, ManyRepeatsAmongManyLinesAreEachToldAsWritten)
     }
     const CallResult result = run({"--import", "-"}, list(), words);
     EXPECT_EQ(result.status, kSomethingRefused);
-    EXPECT_EQ(result.err, told);
+    EXPECT_EQ(result.err, told + "zorva: 29970 mots ajoutés, 30 lignes laissées de côté.\n");
 }
 
 TEST_F(CommandLine, EverySkippedLineIsToldHoweverManyTheyAre)
@@ -321,12 +331,12 @@ TEST_F(CommandLine, EverySkippedLineIsToldHoweverManyTheyAre)
     for (int line = 1; line <= 3000; ++line) {
         words += "mot" + std::to_string(line) + "\n";
         told += "zorva: ligne " + std::to_string(line) + " : mot" + std::to_string(line) +
-                " ignoré (seules les lettres sont acceptées)\n";
+                " ignoré (« " + std::to_string(line)[0] + " » n'est pas une lettre)\n";
     }
     const CallResult result = run({"--import", "-"}, list(), words + "puma\n");
     EXPECT_EQ(result.status, kSomethingRefused);
     ASSERT_GT(told.size(), 3 * 65536U);
-    EXPECT_EQ(result.err, told);
+    EXPECT_EQ(result.err, told + "zorva: 1 mot ajouté, 3000 lignes laissées de côté.\n");
     EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,PUMA,,,,,,,,,"}));
 }
 
@@ -347,14 +357,18 @@ TEST_F(CommandLine, OutsideTextIsShownWithoutItsControlCharacters)
     // written out; accented letters stay.
     const CallResult result = run({"--import", "-"}, list(),
                                   "chat\x1B]0;TITRE\x07\nlé\xC2\x9B"
-                                  "31m\n\x9B"
-                                  "2J\n");
+                                  "31m\n");
     EXPECT_EQ(result.status, kSomethingRefused);
-    EXPECT_EQ(result.err, "zorva: ligne 1 : chat\\x1B]0;TITRE\\x07 ignoré (seules les lettres "
-                          "sont acceptées)\n"
-                          "zorva: ligne 2 : lé\\xC2\\x9B31m ignoré (seules les lettres sont "
-                          "acceptées)\n"
-                          "zorva: ligne 3 : \\x9B2J ignoré (UTF-8 invalide)\n");
+    EXPECT_EQ(result.err, "zorva: ligne 1 : chat\\x1B]0;TITRE\\x07 ignoré (« \\x1B » n'est pas "
+                          "une lettre)\n"
+                          "zorva: ligne 2 : lé\\xC2\\x9B31m ignoré (« \\xC2\\x9B » n'est pas "
+                          "une lettre du français)\n"
+                          "zorva: aucun mot ajouté, 2 lignes laissées de côté.\n");
+    EXPECT_EQ(run({"--add", "\x9B"
+                            "2J"},
+                  list())
+                  .err,
+              "zorva: Mot : \\x9B2J refusé : « \\x9B » n'est pas un caractère UTF-8.\n");
     // Paths too, in every message: a list that cannot be read, or written, or an import file.
     const std::string red = (m_dir / "ro\x1B[31mred").string();
     const std::string shownRed = (m_dir / "ro\\x1B[31mred").string();
@@ -373,39 +387,44 @@ TEST_F(CommandLine, FifteenLettersGoInSixteenAreRefused)
     EXPECT_EQ(run({"--add", "abcdefghijklmno"}, list()).status, kSuccess);
     const CallResult sixteen = run({"--add", "abcdefghijklmnop"}, list());
     EXPECT_EQ(sixteen.status, kSomethingRefused);
-    EXPECT_EQ(sixteen.err, "zorva: Mot : abcdefghijklmnop refusé : seules les lettres a à z sont "
-                           "acceptées, 15 au plus.\n");
+    EXPECT_EQ(sixteen.err, "zorva: Mot : abcdefghijklmnop refusé : plus de 15 lettres.\n");
     EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,ABCDEFGHIJKLMNO,,,,,,,,,"}));
 }
 
 TEST_F(CommandLine, ALineTooLongIsToldCutAndTheNextKeepsItsNumber)
 {
-    // Lines far too long are told cut, and the next keeps its number.
-    const std::string input =
-        "a" + std::string(65534, 'b') + "\r\nx1\n" + std::string(70000, 'c') + "\nloup\n";
+    // Lines far too long are told cut, and the next keeps its number; spaces around a word, however
+    // many, are no part of its length.
+    const std::string spaces(5000, ' ');
+    const std::string input = "a" + std::string(65534, 'b') + "\r\nx1\n" + std::string(70000, 'c') +
+                              "\n" + spaces + "loup\xC2\xA0" + spaces + "\n";
     const CallResult result = run({"--import", "-"}, list(), input);
     EXPECT_EQ(result.status, kSomethingRefused);
     EXPECT_EQ(result.err, "zorva: ligne 1 : a" + std::string(4095, 'b') +
-                              "... ignoré (plus de 15 lettres)\n"
-                              "zorva: ligne 2 : x1 ignoré (seules les lettres sont acceptées)\n"
+                              "... ignoré (plus de 4096 octets)\n"
+                              "zorva: ligne 2 : x1 ignoré (« 1 » n'est pas une lettre)\n"
                               "zorva: ligne 3 : " +
-                              std::string(4096, 'c') + "... ignoré (plus de 15 lettres)\n");
+                              std::string(4096, 'c') +
+                              "... ignoré (plus de 4096 octets)\n"
+                              "zorva: 1 mot ajouté, 3 lignes laissées de côté.\n");
     EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,LOUP,,,,,,,,,"}));
 }
 
 TEST_F(CommandLine, ALineOfTheLongestLengthIsToldWhole)
 {
-    const std::string longest(kMaxLineBytes, 'a');
+    const std::string longest(kMaxWordBytes, 'a');
     const CallResult result = run({"--import", "-"}, list(), longest + "\nloup\n");
     EXPECT_EQ(result.status, kSomethingRefused);
-    EXPECT_EQ(result.err, "zorva: ligne 1 : " + longest + " ignoré (plus de 15 lettres)\n");
+    EXPECT_EQ(result.err, "zorva: ligne 1 : " + longest +
+                              " ignoré (plus de 15 lettres)\n"
+                              "zorva: 1 mot ajouté, 1 ligne laissée de côté.\n");
 }
 
 TEST_F(CommandLine, AnInputPastTheLimitIsToldTooLarge)
 {
     std::istringstream in(std::string(3000, 'a'));
     std::ostringstream err;
-    EXPECT_FALSE(importWords("-", in, err, 2048));
+    EXPECT_FALSE(readImport("-", in, err, 2048));
     EXPECT_EQ(err.str(), "zorva: Fichier trop gros : - (2048 octets au plus)\n");
     EXPECT_EQ(kMaxImportBytes, std::size_t{1} << 30);
 }
@@ -418,7 +437,8 @@ TEST_F(CommandLine, ARepeatNamesItsFirstLinePastSixtyFourWordsKept)
         words += "z" + std::string(1, char('a' + i / 26)) + char('a' + i % 26) + "\n";
     words += "zcm\n"; // the 65th word: z, c (64 / 26 = 2), m (64 % 26 = 12)
     const CallResult result = run({"--import", "-"}, list(), words);
-    EXPECT_EQ(result.err, "zorva: ligne 72 : zcm ignoré (déjà à la ligne 66)\n");
+    EXPECT_EQ(result.err, "zorva: ligne 72 : zcm ignoré (déjà à la ligne 66)\n"
+                          "zorva: 70 mots ajoutés, 1 ligne laissée de côté.\n");
 }
 
 TEST(ShownText, EscapesEachControlAndNothingElse)
@@ -458,7 +478,7 @@ TEST_F(CommandLine, AnImportWithNothingToTakeStillCreatesTheList)
     // An empty list is a problem for a game: the check says so.
     const CallResult check = run({"--dico", fresh.string(), "--check"}, list());
     EXPECT_EQ(check.status, kSomethingRefused);
-    EXPECT_EQ(check.out, "Aucun mot ne peut être tiré.\n");
+    EXPECT_EQ(check.out, "Liste vérifiée : " + fresh.string() + "\nAucun mot ne peut être tiré.\n");
 }
 
 TEST_F(CommandLine, ACheckThatFindsAProblemIsNotASuccess)
@@ -466,8 +486,10 @@ TEST_F(CommandLine, ACheckThatFindsAProblemIsNotASuccess)
     writeFile(list(), crlf({kLine10, " 20,OURS,LION,,,,,,,,,"}));
     const CallResult result = run({"--check"}, list());
     EXPECT_EQ(result.status, kSomethingRefused);
-    EXPECT_EQ(result.out, "ligne 2 : « LION » figure déjà à la ligne 1\n"
-                          "11 mots peuvent être tirés.\n");
+    EXPECT_EQ(result.out, "Liste vérifiée : " + list().string() +
+                              "\n"
+                              "ligne 2 : « LION » figure déjà à la ligne 1\n"
+                              "11 mots peuvent être tirés.\n");
 }
 
 // A stream that fails every write, as standard output does on a full disk.
@@ -489,10 +511,13 @@ TEST_F(CommandLine, WordsThatCannotBePrintedAreAFailure)
 TEST_F(CommandLine, CheckCountsNoLineForAMarkBeforeTheFirstLine)
 {
     writeFile(list(), "\xEF\xBB\xBF 10,chat,,,,,,,,,,\r\n");
-    EXPECT_EQ(run({"--check"}, list()).out,
-              "ligne 1 : « chat » contient autre chose que les lettres A à Z : il ne peut jamais "
-              "être deviné\n"
-              "1 mot peut être tiré.\n");
+    EXPECT_EQ(
+        run({"--check"}, list()).out,
+        "Liste vérifiée : " + list().string() +
+            "\n"
+            "ligne 1 : « chat » contient autre chose que les lettres A à Z : il ne peut jamais "
+            "être deviné\n"
+            "1 mot peut être tiré.\n");
 }
 
 TEST_F(CommandLine, CheckNumbersLinesAsAnEditorDoes)
@@ -502,11 +527,14 @@ TEST_F(CommandLine, CheckNumbersLinesAsAnEditorDoes)
     writeFile(list(), "\xEF\xBB\xBF\r\n\r\n 10,CHAT,chien,,,,,,,,,\n 10,LOUP,,,,,,,,,,\n");
     const CallResult result = run({"--check"}, list());
     EXPECT_EQ(result.status, kSomethingRefused);
-    EXPECT_EQ(result.out, "ligne 3 : « chien » contient autre chose que les lettres A à Z : il ne "
-                          "peut jamais être deviné\n"
-                          "ligne 4 : repère 10 déjà vu à la ligne 3 : ses numéros vont là-bas\n"
-                          "ligne 4 : « LOUP » (case 1) n'est atteint par aucun tirage\n"
-                          "2 mots peuvent être tirés.\n");
+    EXPECT_EQ(result.out,
+              "Liste vérifiée : " + list().string() +
+                  "\n"
+                  "ligne 3 : « chien » contient autre chose que les lettres A à Z : il ne "
+                  "peut jamais être deviné\n"
+                  "ligne 4 : repère 10 déjà vu à la ligne 3 : ses numéros vont là-bas\n"
+                  "ligne 4 : « LOUP » (case 1) n'est atteint par aucun tirage\n"
+                  "2 mots peuvent être tirés.\n");
 }
 
 // Hand-edited lists, every reader and writer asked through the command line and the draw: what
@@ -562,8 +590,6 @@ TEST_P(HandEditedLists, EveryReaderAgrees)
     EXPECT_EQ(readFile(list), row.afterRemove);
 }
 
-const std::string kAtoJ = " 10,A,B,C,D,E,F,G,H,I,J,";
-
 INSTANTIATE_TEST_SUITE_P(
     Table, HandEditedLists,
     ::testing::Values(
@@ -612,56 +638,242 @@ INSTANTIATE_TEST_SUITE_P(
                        "loup", 0, crlf({" 10,,,,,,,,,,,", " 10,,,,,,,,,,,"})}),
     [](const auto& row) { return std::string(row.param.name); });
 
-struct ImportCase {
+// One word as --add, --delete and --import take it: what it becomes, or the rule it breaks.
+struct WordCase {
     const char* name;
-    std::string line;
-    ImportedLine::Kind kind;
-    std::string word;
+    std::string given;
+    std::string word;   ///< what the list gets, or "" when refused
+    std::string reason; ///< why it is refused
+    bool joined = false;
 };
 
-class ImportLines : public ::testing::TestWithParam<ImportCase> {};
-
-TEST_P(ImportLines, FoldToCapitalsOrAreRefused)
+void PrintTo(const WordCase& row, std::ostream* out)
 {
-    const ImportedLine line = importLine(GetParam().line);
-    EXPECT_EQ(line.kind, GetParam().kind);
-    EXPECT_EQ(line.word, GetParam().word);
+    *out << row.name;
 }
 
-using Kind = ImportedLine::Kind;
+class EveryCommand : public ::testing::TestWithParam<WordCase> {
+protected:
+    TempDir m_dir;
+    std::filesystem::path m_list = m_dir / "classe.txt";
+};
+
+TEST_P(EveryCommand, TakesTheSameWordOrRefusesItForTheSameReason)
+{
+    const WordCase& row = GetParam();
+    const auto shownGiven = [&] {
+        // As the commands show it: spaces around it gone.
+        return std::string(foldWord(row.given).text);
+    };
+    const std::string mot = "zorva: Mot : " + shownGiven();
+    const std::string line = "zorva: ligne 1 : " + shownGiven();
+    const bool taken = !row.word.empty();
+
+    const CallResult added = run({"--dico", m_list.string(), "--add", row.given}, m_list);
+    const CallResult imported =
+        run({"--dico", (m_dir / "import.txt").string(), "--import", "-"}, m_list, row.given + "\n");
+    writeFile(m_list, crlf({" 10,CHAT," + row.word + ",,,,,,,,,"}));
+    const CallResult deleted = run({"--dico", m_list.string(), "--delete", row.given}, m_list);
+
+    if (taken) {
+        const std::string became = row.joined ? mot + " devient " + row.word + ".\n" : "";
+        EXPECT_EQ(added.status, kSuccess);
+        EXPECT_EQ(added.err, became);
+        EXPECT_EQ(readFile(m_dir / "import.txt"), crlf({" 10," + row.word + ",,,,,,,,,,"}));
+        EXPECT_EQ(imported.status, kSuccess);
+        EXPECT_EQ(imported.err, (row.joined ? line + " devient " + row.word + "\n" : "") +
+                                    "zorva: 1 mot ajouté, aucune ligne laissée de côté.\n");
+        EXPECT_EQ(deleted.status, kSuccess);
+        EXPECT_EQ(deleted.err, became);
+        EXPECT_EQ(readFile(m_list), crlf({" 10,CHAT,,,,,,,,,,"}));
+    } else {
+        EXPECT_EQ(added.status, kSomethingRefused);
+        EXPECT_EQ(added.err, mot + " refusé : " + row.reason + ".\n");
+        EXPECT_EQ(imported.status, kSomethingRefused);
+        EXPECT_EQ(imported.err, line + " ignoré (" + row.reason +
+                                    ")\n"
+                                    "zorva: aucun mot ajouté, 1 ligne laissée de côté.\n");
+        EXPECT_EQ(deleted.status, kSomethingRefused);
+        EXPECT_EQ(deleted.err, mot + " refusé : " + row.reason + ".\n");
+        EXPECT_EQ(readFile(m_list), crlf({" 10,CHAT,,,,,,,,,,"}));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Table, ImportLines,
-    ::testing::Values(ImportCase{"lower", "chat", Kind::Word, "CHAT"},
-                      ImportCase{"every_e", "éèêëÉÈÊË", Kind::Word, "EEEEEEEE"},
-                      ImportCase{"every_a_i_o", "àâäÀÂÄîïÎÏôöÔÖ", Kind::Word, "AAAAAAIIIIOOOO"},
-                      ImportCase{"u_y_c", "ùûüÙÛÜÿŸçÇ", Kind::Word, "UUUUUUYYCC"},
-                      ImportCase{"ligatures", "Œuvre æther", Kind::Refused, ""},
-                      ImportCase{"ligature_word", "Œœæ", Kind::Word, "OEOEAE"},
-                      ImportCase{"combining",
-                                 "c\xCC\xA7"
-                                 "a\xCC\x80"
-                                 "e\xCC\x82"
-                                 "i\xCC\x88",
-                                 Kind::Word, "CAEI"},
-                      ImportCase{"lone_combining_accent", "\xCC\x81", Kind::Refused, ""},
-                      ImportCase{"other_accent", "niño", Kind::Refused, ""},
-                      ImportCase{"tabs_trimmed", "\t loup \t", Kind::Word, "LOUP"},
-                      ImportCase{"blank", " \t ", Kind::Blank, ""},
-                      ImportCase{"fifteen", "abcdefghijklmno", Kind::Word, "ABCDEFGHIJKLMNO"},
-                      ImportCase{"fifteen_once_folded", "électroménagers", Kind::Word,
-                                 "ELECTROMENAGERS"},
-                      ImportCase{"sixteen_by_ligature", "abcdefghijklmnœ", Kind::Refused, ""},
-                      ImportCase{"digit", "a1", Kind::Refused, ""},
-                      // The bytes on either side of A to Z and of a to z.
-                      ImportCase{"both_ends_of_the_alphabet", "AzZa", Kind::Word, "AZZA"},
-                      ImportCase{"at_sign", "a@b", Kind::Refused, ""},
-                      ImportCase{"bracket", "a[b", Kind::Refused, ""},
-                      ImportCase{"backquote", "a`b", Kind::Refused, ""},
-                      ImportCase{"brace", "a{b", Kind::Refused, ""},
-                      ImportCase{"comma", "a,b", Kind::Refused, ""},
-                      ImportCase{"overlong_utf8", "\xC0\xAF", Kind::Refused, ""},
-                      ImportCase{"truncated_utf8", "\xC3", Kind::Refused, ""}),
+    Table, EveryCommand,
+    ::testing::Values(
+        WordCase{"accents_precomposed", "Noël", "NOEL", ""},
+        WordCase{"accents_decomposed", "Noe\xCC\x88l", "NOEL", ""},
+        WordCase{"capital_decomposed", "E\xCC\x81t\xC3\xA9", "ETE", ""},
+        WordCase{"ligatures", "Cœur", "COEUR", ""},
+        WordCase{"hyphen", "arc-en-ciel", "ARCENCIEL", "", true},
+        WordCase{"apostrophe", "aujourd'hui", "AUJOURDHUI", "", true},
+        WordCase{"typographic_apostrophe", "aujourd’hui", "AUJOURDHUI", "", true},
+        WordCase{"no_break_spaces", "\xC2\xA0 loup\xE2\x80\xAF", "LOUP", ""},
+        WordCase{"fifteen_letters", "électroménagers", "ELECTROMENAGERS", ""},
+        WordCase{"sixteen_letters", "abcdefghijklmnop", "", "plus de 15 lettres"},
+        WordCase{"sixteen_by_ligature", "abcdefghijklmnœ", "", "plus de 15 lettres"},
+        WordCase{"digit", "loup2", "", "« 2 » n'est pas une lettre"},
+        WordCase{"other_accent_precomposed",
+                 "c\xC3\xA1"
+                 "fe",
+                 "", "« \xC3\xA1 » n'est pas une lettre du français"},
+        WordCase{"other_accent_decomposed",
+                 "ca\xCC\x81"
+                 "fe",
+                 "", "« a\xCC\x81 » n'est pas une lettre du français"},
+        WordCase{"hyphen_at_the_end", "arc-", "", "« - » n'est permis qu'entre deux lettres"},
+        WordCase{"two_hyphens", "arc--ciel", "", "« - » n'est permis qu'entre deux lettres"},
+        WordCase{"space_inside", "pomme de", "", "une espace n'est pas une lettre"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+struct FoldCase {
+    const char* name;
+    std::string given;
+    FoldedWord::Kind kind;
+    std::string word; ///< or the reason of a refusal
+};
+
+void PrintTo(const FoldCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class FoldWords : public ::testing::TestWithParam<FoldCase> {};
+
+TEST_P(FoldWords, GiveCapitalsOrNameTheRuleBroken)
+{
+    const FoldedWord folded = foldWord(GetParam().given);
+    EXPECT_EQ(folded.kind, GetParam().kind);
+    EXPECT_EQ(folded.kind == FoldedWord::Kind::Refused ? folded.reason : folded.word,
+              GetParam().word);
+}
+
+using Kind = FoldedWord::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Table, FoldWords,
+    ::testing::Values(FoldCase{"lower", "chat", Kind::Word, "CHAT"},
+                      FoldCase{"every_e", "éèêëÉÈÊË", Kind::Word, "EEEEEEEE"},
+                      FoldCase{"every_a_i_o", "àâäÀÂÄîïÎÏôöÔÖ", Kind::Word, "AAAAAAIIIIOOOO"},
+                      FoldCase{"u_y_c", "ùûüÙÛÜÿŸçÇ", Kind::Word, "UUUUUUYYCC"},
+                      FoldCase{"ligature_word", "Œœæ", Kind::Word, "OEOEAE"},
+                      FoldCase{"every_combining_accent",
+                               "c\xCC\xA7"
+                               "a\xCC\x80"
+                               "e\xCC\x82"
+                               "i\xCC\x88"
+                               "E\xCC\x81",
+                               Kind::Word, "CAEIE"},
+                      // A grave accent is French on a, e and u only.
+                      FoldCase{"grave_on_an_o", "o\xCC\x80", Kind::Refused,
+                               "« o\xCC\x80 » n'est pas une lettre du français"},
+                      FoldCase{"accent_on_an_accented_letter", "\xC3\xA9\xCC\x81", Kind::Refused,
+                               "« \xCC\x81 » n'est pas une lettre du français"},
+                      FoldCase{"lone_combining_accent", "\xCC\x81", Kind::Refused,
+                               "« \xCC\x81 » n'est pas une lettre du français"},
+                      FoldCase{"accent_after_a_hyphen", "a-\xCC\x81", Kind::Refused,
+                               "« \xCC\x81 » n'est pas une lettre du français"},
+                      FoldCase{"other_letter", "niño", Kind::Refused,
+                               "« ñ » n'est pas une lettre du français"},
+                      FoldCase{"ligature_and_a_space", "Œuvre æther", Kind::Refused,
+                               "une espace n'est pas une lettre"},
+                      FoldCase{"hyphen_first", "-chat", Kind::Refused,
+                               "« - » n'est permis qu'entre deux lettres"},
+                      FoldCase{"apostrophe_last", "l’", Kind::Refused,
+                               "« ’ » n'est permis qu'entre deux lettres"},
+                      FoldCase{"hyphen_after_an_accent", "é-t’é", Kind::Word, "ETE"},
+                      FoldCase{"tabs_trimmed", "\t loup \t", Kind::Word, "LOUP"},
+                      FoldCase{"blank", " \t\xC2\xA0 ", Kind::Blank, ""},
+                      FoldCase{"fifteen", "abcdefghijklmno", Kind::Word, "ABCDEFGHIJKLMNO"},
+                      // The bytes on either side of A to Z and of a to z.
+                      FoldCase{"both_ends_of_the_alphabet", "AzZa", Kind::Word, "AZZA"},
+                      FoldCase{"at_sign", "a@b", Kind::Refused, "« @ » n'est pas une lettre"},
+                      FoldCase{"bracket", "a[b", Kind::Refused, "« [ » n'est pas une lettre"},
+                      FoldCase{"backquote", "a`b", Kind::Refused, "« ` » n'est pas une lettre"},
+                      FoldCase{"brace", "a{b", Kind::Refused, "« { » n'est pas une lettre"},
+                      FoldCase{"comma", "a,b", Kind::Refused, "« , » n'est pas une lettre"},
+                      FoldCase{"overlong_two_bytes", "\xC0\xAF", Kind::Refused,
+                               "« \xC0 » n'est pas un caractère UTF-8"},
+                      // Overlong UTF-8 hides a letter from the eye: E0 81 81 would be an A.
+                      FoldCase{"overlong_three_bytes", "\xE0\x81\x81mi", Kind::Refused,
+                               "« \xE0 » n'est pas un caractère UTF-8"},
+                      FoldCase{"overlong_four_bytes", "\xF0\x80\x81\x81", Kind::Refused,
+                               "« \xF0 » n'est pas un caractère UTF-8"},
+                      FoldCase{"truncated_utf8", "a\xC3", Kind::Refused,
+                               "« \xC3 » n'est pas un caractère UTF-8"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A file in another encoding than UTF-8 is told once, and no list is made or changed.
+struct EncodingCase {
+    const char* name;
+    std::string bytes;
+    std::string seems;
+};
+
+void PrintTo(const EncodingCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ForeignFiles : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(ForeignFiles, AreToldOnceAndMakeNothing)
+{
+    TempDir dir;
+    const auto fresh = dir / "classe.txt";
+    const auto words = dir / "mots.txt";
+    writeFile(words, GetParam().bytes);
+    const std::string told = "zorva: le fichier n'est pas en UTF-8 (il semble en " +
+                             GetParam().seems + ") : enregistrez-le en UTF-8\n";
+    const CallResult made = run({"--dico", fresh.string(), "--import", words.string()}, fresh);
+    EXPECT_EQ(made.status, kFailure);
+    EXPECT_EQ(made.err, told);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+
+    writeFile(fresh, crlf({" 10,CHAT,,,,,,,,,,"}));
+    const CallResult changed =
+        run({"--dico", fresh.string(), "--import", "-"}, fresh, GetParam().bytes);
+    EXPECT_EQ(changed.status, kFailure);
+    EXPECT_EQ(changed.err, told);
+    EXPECT_EQ(readFile(fresh), crlf({" 10,CHAT,,,,,,,,,,"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ForeignFiles,
+    ::testing::Values(
+        EncodingCase{"latin1", "chat\n\xE9l\xE8ve\nloup\n", "Latin-1"},
+        EncodingCase{"windows_1252_apostrophe", "aujourd\x92hui\n", "Latin-1"},
+        EncodingCase{"utf16_little_endian",
+                     std::string("\xFF\xFE"
+                                 "c\0h\0a\0t\0\n\0",
+                                 12),
+                     "UTF-16"},
+        EncodingCase{"utf16_big_endian", std::string("\xFE\xFF\0c\0h\0a\0t\0\n", 12), "UTF-16"},
+        // Saved empty: the mark alone.
+        EncodingCase{"utf16_empty_little_endian", "\xFF\xFE", "UTF-16"},
+        EncodingCase{"utf16_empty_big_endian", "\xFE\xFF", "UTF-16"},
+        EncodingCase{"utf16_without_a_mark", std::string("c\0h\0a\0t\0\n\0", 10), "UTF-16"},
+        EncodingCase{"overlong_three_bytes", "chat\n\xE0\x81\x81mi\n", "Latin-1"},
+        EncodingCase{"surrogate", "\xED\xA0\x80\n", "Latin-1"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ImportSummary, CountsWordsAndLinesInGoodFrench)
+{
+    EXPECT_EQ(importSummary(0, 0), "aucun mot ajouté, aucune ligne laissée de côté.");
+    EXPECT_EQ(importSummary(1, 1), "1 mot ajouté, 1 ligne laissée de côté.");
+    EXPECT_EQ(importSummary(12, 3), "12 mots ajoutés, 3 lignes laissées de côté.");
+}
+
+TEST_F(CommandLine, AnImportTellsWordsThatFindNoRoom)
+{
+    writeFile(list(), crlf({kAtoJ, " 2147483640,K,L,M,N,O,P,Q,R,S,T,"}));
+    const CallResult result = run({"--import", "-"}, list(), "zebre\na\n");
+    EXPECT_EQ(result.status, kSomethingRefused);
+    EXPECT_EQ(result.err, "zorva: ligne 1 : zebre ignoré (La liste est pleine : une nouvelle ligne "
+                          "dépasserait le repère 2147483640.)\n"
+                          "zorva: ligne 2 : a ignoré (déjà dans la liste)\n"
+                          "zorva: aucun mot ajouté, 2 lignes laissées de côté.\n");
+}
 
 TEST_F(CommandLine, ImportLinesEndWithLfCrLfOrCrAfterAnOptionalMark)
 {
@@ -670,7 +882,7 @@ TEST_F(CommandLine, ImportLinesEndWithLfCrLfOrCrAfterAnOptionalMark)
                                   "\xEF\xBB\xBF"
                                   "renard\r\nloup\n\nzebre\rpuma");
     EXPECT_EQ(result.status, kSuccess);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, "zorva: 4 mots ajoutés, aucune ligne laissée de côté.\n");
     EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,RENARD,LOUP,ZEBRE,PUMA,,,,,,"}));
 }
 

@@ -15,7 +15,7 @@ list="$work/classe.txt"
 printf 'éléphant\ncœur\nlion\n' > "$work/mots.txt"
 "$zorva" --dico "$list" --import "$work/mots.txt" || fail "import exited $?"
 out=$("$zorva" --dico "$list" --check) || fail "check exited $?: $out"
-[[ "$out" == "3 mots peuvent être tirés." ]] || fail "check said: $out"
+[[ "$out" == "Liste vérifiée : $list"$'\n'"3 mots peuvent être tirés." ]] || fail "check said: $out"
 [[ "$("$zorva" --dico "$list" --list)" == $'ELEPHANT\nCOEUR\nLION' ]] || fail "list"
 status=0
 err=$("$zorva" --dico "$list" --add lion 2>&1) || status=$?

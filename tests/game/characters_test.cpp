@@ -28,6 +28,15 @@ TEST(Characters, InvalidUtf8CountsOneCharacterPerStrayByte)
         {"\xC0\xAF", {"\xC0", "\xAF"}},
         {"\xF5\x80\x80\x80", {"\xF5", "\x80", "\x80", "\x80"}},
         {"\xFF", {"\xFF"}},
+        // Overlong three- and four-byte forms (an A, a slash, U+07FF, U+FFFF), a surrogate, past
+        // U+10FFFF; and the smallest code point of each length, which is no overlong form.
+        {"\xE0\x81\x81mi", {"\xE0", "\x81", "\x81", "m", "i"}},
+        {"\xF0\x80\x80\xAF", {"\xF0", "\x80", "\x80", "\xAF"}},
+        {"\xE0\x9F\xBF", {"\xE0", "\x9F", "\xBF"}},
+        {"\xF0\x8F\xBF\xBF", {"\xF0", "\x8F", "\xBF", "\xBF"}},
+        {"\xED\xA0\x80", {"\xED", "\xA0", "\x80"}},
+        {"\xF4\x90\x80\x80", {"\xF4", "\x90", "\x80", "\x80"}},
+        {"\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80", {"\xC2\x80", "\xE0\xA0\x80", "\xF0\x90\x80\x80"}},
     };
     for (const auto& [word, characters] : cases) {
         std::string shown;
@@ -37,6 +46,14 @@ TEST(Characters, InvalidUtf8CountsOneCharacterPerStrayByte)
         const std::string buffer = std::string(word) + "\x80\x80\x80";
         EXPECT_EQ(charactersOf(std::string_view(buffer).substr(0, word.size())), characters)
             << shown;
+        // Walked from the end, the word splits where it splits from the start.
+        std::vector<std::string_view> backwards;
+        for (std::size_t end = word.size(); end > 0;) {
+            const std::size_t begin = characterStartBefore(word, end);
+            backwards.insert(backwards.begin(), word.substr(begin, end - begin));
+            end = begin;
+        }
+        EXPECT_EQ(backwards, characters) << shown;
     }
 }
 

@@ -166,6 +166,13 @@ TEST(VisibleText, KeepsTheEndsOfLongTextWholeCharacters)
         {"É", 0, "É"},
         {"AÉB", 0, "…"},
         {std::string(1'000'000, 'U'), 4, "UUUU…UUUU"},
+        // A byte that is no UTF-8 is a character of its own at either end, as the mask counts it.
+        {"\x80\xA9"
+         "ABC\xC3\xA9\x80",
+         2, "\x80\xA9…\xC3\xA9\x80"},
+        {"\xE2\x82\xAC"
+         "ABC\xE2\x82",
+         1, "\xE2\x82\xAC…\x82"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(keepEnds(c.text, c.keep), c.kept) << c.text.substr(0, 20) << " " << c.keep;

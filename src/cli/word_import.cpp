@@ -6,8 +6,11 @@
 #include "game/characters.h"
 #include "wordlist/list_format.h"
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace zorva::cli {
 namespace {
@@ -68,6 +71,20 @@ std::optional<std::string_view> foreignEncoding(std::string_view bytes)
     return std::nullopt;
 }
 
+// Why a file to import could not be read, when the system tells it; empty otherwise.
+std::string_view whyUnreadable(const std::string& file)
+{
+    std::error_code ec;
+    const auto type = std::filesystem::status(file, ec).type();
+    if (type == std::filesystem::file_type::not_found)
+        return messages::kBecauseMissing;
+    if (type == std::filesystem::file_type::directory)
+        return messages::kBecauseFolder;
+    if (::access(file.c_str(), R_OK) != 0 && errno == EACCES)
+        return messages::kBecauseReadForbidden;
+    return {};
+}
+
 std::optional<std::string> readImport(const std::string& file, std::istream& in, std::ostream& err,
                                       std::size_t limit)
 {
@@ -79,7 +96,9 @@ std::optional<std::string> readImport(const std::string& file, std::istream& in,
         input = readAll(source, bytes, limit);
     }
     if (input == Input::Unreadable) {
-        err << "zorva: Impossible de lire le fichier : " << shown(file) << '\n';
+        const std::string_view why = file == "-" ? std::string_view() : whyUnreadable(file);
+        err << "zorva: Impossible de lire le fichier" << (why.empty() ? "" : ", car ") << why
+            << " : " << shown(file) << '\n';
         return std::nullopt;
     }
     if (input == Input::TooLarge) {

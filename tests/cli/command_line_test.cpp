@@ -172,12 +172,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--import", "/"},
                    2,
                    "",
-                   "zorva: Impossible de lire le fichier : /\n"},
+                   "zorva: Impossible de lire le fichier, car c'est un dossier : /\n"},
         OptionCase{"import_unreadable",
                    {"--import", "/nonexistent/words.txt"},
                    2,
                    "",
-                   "zorva: Impossible de lire le fichier : /nonexistent/words.txt\n"},
+                   "zorva: Impossible de lire le fichier, car le fichier n'existe pas : "
+                   "/nonexistent/words.txt\n"},
         OptionCase{"missing_list",
                    {"--dico", "/nonexistent/dico.txt", "--list"},
                    2,
@@ -379,7 +380,8 @@ TEST_F(CommandLine, OutsideTextIsShownWithoutItsControlCharacters)
               "zorva: Impossible de lire le dictionnaire, car le fichier n'existe pas : " +
                   shownRed + "\n");
     EXPECT_EQ(run({"--import", red}, list()).err,
-              "zorva: Impossible de lire le fichier : " + shownRed + "\n");
+              "zorva: Impossible de lire le fichier, car le fichier n'existe pas : " + shownRed +
+                  "\n");
 }
 
 TEST_F(CommandLine, FifteenLettersGoInSixteenAreRefused)

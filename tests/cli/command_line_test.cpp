@@ -714,6 +714,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "ligne 3 : repère 10 déjà vu à la ligne 1 : ses numéros vont là-bas",
                    "ligne 3 : « C » (case 1) n'est atteint par aucun tirage"},
                   3},
+        // Ten slots, well formed, then text after the tenth slot's comma.
+        CheckCase{"tail_after_the_tenth_slot",
+                  " 10,CHAT,LOUP,,,,,,,,,NOTE",
+                  {"ligne 1 : " + kNotABlock},
+                  2},
         CheckCase{"eleventh_slot",
                   " 10,A,,,,,,,,,,KK,",
                   {"ligne 1 : " + kNotABlock,

@@ -1,7 +1,8 @@
 // Arbitrary file bytes and an arbitrary word of A to Z. Adding does what the model does: it
 // refuses exactly a word that a draw reaches, or one that finds no place, and otherwise puts it
-// in exactly one more slot, one that a draw reaches, and takes no word out of the list; deleting empties every slot of every marked line that
-// holds the word, and nothing else, or says it is unknown when none did.
+// in exactly one more slot, one that a draw reaches, and takes no word out of the list; deleting
+// empties every slot of every marked line that holds the word, and nothing else, or says it is
+// unknown when none did.
 #include "fuzz_support.h"
 #include "list_model.h"
 #include "wordlist/add_word.h"
@@ -168,8 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto before = reachByNumbers(lines);
         const auto after = reachByNumbers(addedLines);
         if (before && after) {
+            const auto listedAfter = wordsReached(addedLines, *after);
             for (const auto& listedWord : wordsReached(lines, *before))
-                ZORVA_CHECK(wordsReached(addedLines, *after).count(listedWord) == 1);
+                ZORVA_CHECK(listedAfter.count(listedWord) == 1);
         }
     } else {
         ZORVA_CHECK(listed == (fate == WordFate::Refused));

@@ -98,7 +98,7 @@ struct Places {
 
 } // namespace
 
-WordsAdded withWordsAdded(std::string_view bytes, const WordBatch& words)
+WordsAdded withWordsAdded(std::string bytes, const WordBatch& words)
 {
     Turns turns(words);
     Places places(words.size());
@@ -147,10 +147,9 @@ WordsAdded withWordsAdded(std::string_view bytes, const WordBatch& words)
     };
     const auto done = [&](std::string appended = {}) {
         WordsAdded added;
-        std::sort(edits.begin(), edits.end(),
-                  [](const Edit& a, const Edit& b) { return a.at < b.at; });
         if (!edits.empty() || !appended.empty())
-            added.text = walk.rewritten(edits, appended);
+            walk.rewrite(bytes, std::move(edits), appended);
+        added.text = std::move(bytes);
         added.fates = std::move(turns).fates();
         return added;
     };
@@ -169,10 +168,11 @@ WordsAdded withWordsAdded(std::string_view bytes, const WordBatch& words)
         if (!pending)
             return done();
         turns.noPlaceFrom(*pending, WordFate::LineToMend);
-        WordsAdded refused = done();
         // Numbered as the file shows it after this command: a rewrite drops the lines above the
         // list.
-        refused.lineToMend = *lineToMend - (edits.empty() ? 0 : linesBeforeList(bytes));
+        const std::size_t number = *lineToMend - (edits.empty() ? 0 : linesBeforeList(bytes));
+        WordsAdded refused = done();
+        refused.lineToMend = number;
         return refused;
     }
     // The first new line raises the slot count: every first line of a marker then has all its
@@ -206,9 +206,8 @@ CommandOutcome addWords(const Dictionary& dictionary, DisplayOperations& display
                         const WordBatch& words, std::optional<std::string_view> initialText)
 {
     const auto change = [](std::string& bytes, const WordBatch& batch) {
-        WordsAdded result = withWordsAdded(bytes, batch);
-        if (!result.text.empty())
-            bytes = std::move(result.text);
+        WordsAdded result = withWordsAdded(std::move(bytes), batch);
+        bytes = std::move(result.text);
         return CommandFates{std::move(result.fates), result.lineToMend};
     };
     return runWordCommand(

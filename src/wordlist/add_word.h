@@ -22,7 +22,7 @@ struct WordsAdded {
 
 /// The file bytes with each word added in turn by the add rule, in one walk over the list
 /// however many words there are; block lines up to kLargestMarker. Words must be capitals A to Z.
-WordsAdded withWordsAdded(std::string_view bytes, const WordBatch& words);
+WordsAdded withWordsAdded(std::string bytes, const WordBatch& words);
 
 /// The "&Ajouter" command for these words, added in one rewrite; a missing file starts as
 /// initialText, when given, and is created.

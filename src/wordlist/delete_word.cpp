@@ -24,7 +24,7 @@ std::vector<WordFate> deleteWordsFrom(std::string& bytes, const WordBatch& words
         line->forEachSlotBeyond([&](std::string_view slot) { cutIfGiven(*line, slot); });
     }
     if (!cuts.empty())
-        bytes = walk.rewritten(cuts);
+        walk.rewrite(bytes, std::move(cuts));
     std::vector<WordFate> fates;
     fates.reserve(words.size());
     for (std::size_t i = 0; i < words.size(); ++i) {

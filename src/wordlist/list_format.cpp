@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace zorva {
 
@@ -340,12 +341,17 @@ bool ListWalk::firstOfDecade(std::int64_t decade)
     return true;
 }
 
-std::optional<ListLine> ListWalk::next()
+const ListLine* ListWalk::next()
 {
     if (m_pos >= m_bytes.size())
-        return std::nullopt;
-    ListLine line;
+        return nullptr;
+    ListLine& line = m_line;
     line.number = m_number++;
+    line.decade = 0;
+    line.firstOfDecade = false;
+    line.beyond = {};
+    line.numbers.fill(0);
+    line.ownReach.reset();
     std::size_t open = std::string_view::npos; // the comma that opens the next slot
     std::size_t beyond = 0;
     int closed = 0;
@@ -391,7 +397,7 @@ std::optional<ListLine> ListWalk::next()
             line.numbers[k] += static_cast<std::uint64_t>(missing);
         }
     }
-    return line;
+    return &line;
 }
 
 std::optional<std::int64_t> ListWalk::nextBlockNumber() const
@@ -402,29 +408,45 @@ std::optional<std::int64_t> ListWalk::nextBlockNumber() const
     return next;
 }
 
-std::string ListWalk::rewritten(std::span<const Edit> edits, std::string_view appended) const
+void ListWalk::rewrite(std::string& bytes, std::vector<Edit> edits, std::string_view appended) const
 {
-    std::size_t size = m_bytes.size() - m_begin + appended.size();
-    for (const Edit& edit : edits)
-        size = size - edit.cut + edit.put.size();
-    for (const Edit& edit : m_lineEndsToMend)
-        size = size - edit.cut + edit.put.size();
-    std::string text;
-    text.reserve(size);
-    std::size_t copied = m_begin;
-    auto mend = m_lineEndsToMend.begin();
-    auto edit = edits.begin();
-    while (mend != m_lineEndsToMend.end() || edit != edits.end()) {
-        const bool mendFirst =
-            edit == edits.end() || (mend != m_lineEndsToMend.end() && mend->at < edit->at);
-        const Edit& next = mendFirst ? *mend++ : *edit++;
-        text.append(m_bytes.substr(copied, next.at - copied));
-        text += next.put;
-        copied = next.at + next.cut;
+    edits.insert(edits.end(), m_lineEndsToMend.begin(), m_lineEndsToMend.end());
+    edits.push_back({0, m_begin, {}});
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
+    // The edits that shorten the text first, front to back: each part moves once towards the
+    // start. The others then grow it back to front, each part moving once towards the end.
+    std::vector<Edit> growing;
+    std::size_t kept = 0;   // the new text before this is final
+    std::size_t copied = 0; // the old text from here on is still to be kept
+    for (const Edit& edit : edits) {
+        if (edit.cut == 0 && edit.put.empty())
+            continue;
+        if (edit.put.size() >= edit.cut) {
+            growing.push_back({edit.at - (copied - kept), edit.cut, edit.put});
+            continue;
+        }
+        std::memmove(bytes.data() + kept, bytes.data() + copied, edit.at - copied);
+        kept += edit.at - copied;
+        std::memcpy(bytes.data() + kept, edit.put.data(), edit.put.size());
+        kept += edit.put.size();
+        copied = edit.at + edit.cut;
     }
-    text.append(m_bytes.substr(copied));
-    text += appended;
-    return text;
+    bytes.erase(kept, copied - kept);
+    std::size_t end = bytes.size(); // the old text before this is still to be moved
+    std::size_t grown = appended.size();
+    for (const Edit& edit : growing)
+        grown += edit.put.size() - edit.cut;
+    bytes.resize(bytes.size() + grown);
+    std::size_t to = bytes.size() - appended.size(); // the new text from here on is in place
+    std::memcpy(bytes.data() + to, appended.data(), appended.size());
+    for (auto edit = growing.rbegin(); edit != growing.rend(); ++edit) {
+        const std::size_t rest = end - (edit->at + edit->cut);
+        to -= rest;
+        std::memmove(bytes.data() + to, bytes.data() + edit->at + edit->cut, rest);
+        to -= edit->put.size();
+        std::memcpy(bytes.data() + to, edit->put.data(), edit->put.size());
+        end = edit->at;
+    }
 }
 
 } // namespace zorva

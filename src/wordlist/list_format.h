@@ -199,17 +199,18 @@ class ListWalk {
 public:
     explicit ListWalk(std::string_view bytes);
 
-    /// The next line, or nothing after the last one.
-    std::optional<ListLine> next();
+    /// The next line (valid until the next call), or nothing after the last one.
+    const ListLine* next();
 
     std::int32_t slotCount() const { return m_slotCount; }
     /// After the last line: the marker of a block line appended now, the next multiple of ten
     /// above every marker, so that its own numbers reach it whatever comes after; 10 for a list
     /// without one. Nothing when it would pass kLargestMarker.
     std::optional<std::int64_t> nextBlockNumber() const;
-    /// After the last line: the bytes to save. The list from its first line with each line
-    /// ending in CR LF, the edits made (in order of place, inside lines), then `appended`.
-    std::string rewritten(std::span<const Edit> edits, std::string_view appended = {}) const;
+    /// After the last line: turns the walked bytes, in place, into the bytes to save. The list
+    /// from its first line with each line ending in CR LF, the edits made (inside lines, none
+    /// overlapping another), then `appended`.
+    void rewrite(std::string& bytes, std::vector<Edit> edits, std::string_view appended = {}) const;
 
 private:
     bool firstOfDecade(std::int64_t decade);
@@ -227,6 +228,7 @@ private:
     std::int64_t m_wholeDecadesFound = 0;
     bool m_lastDecadeFound = false;
     std::vector<Edit> m_lineEndsToMend; // line ends that are not CR LF, in order
+    ListLine m_line;                    // the line given last
 };
 
 /// The bytes without a UTF-8 byte-order mark at their start.

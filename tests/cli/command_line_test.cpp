@@ -842,8 +842,7 @@ TEST(ManyWordsAtOnce, SameFileAsOneAfterTheOther)
         for (std::size_t i = 0; i < words.size(); ++i)
             fates.push_back(addOneWord(oneByOne, words[i], &lineToMend));
         const WordsAdded atOnce = withWordsAdded(text, words);
-        const bool taken = std::find(fates.begin(), fates.end(), WordFate::Taken) != fates.end();
-        ASSERT_EQ(atOnce.text, taken ? oneByOne : "") << "list:\n" << text;
+        ASSERT_EQ(atOnce.text, oneByOne) << "list:\n" << text;
         ASSERT_EQ(atOnce.fates, fates) << "list:\n" << text;
         ASSERT_EQ(atOnce.lineToMend, lineToMend) << "list:\n" << text;
     }

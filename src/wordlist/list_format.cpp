@@ -166,22 +166,37 @@ bool carriesMarker(std::string_view line)
     return line.size() >= 2 && line[0] == ' ' && line[1] >= '0' && line[1] <= '9';
 }
 
+namespace {
+
+// The slot count's reading of a marker's text (see markerNumber).
+std::int32_t numberOfMarker(std::string_view marker)
+{
+    return static_cast<std::int32_t>(leadingNumber(marker, INT32_MAX));
+}
+
+// The block number of a marker's text written as the program writes one, or 0.
+std::int64_t blockNumberOfMarker(std::string_view marker)
+{
+    // A space, a first digit that is no 0, digits only, the last a 0; past twelve characters no
+    // marker can be one the draw writes.
+    if (marker.size() < 3 || marker.size() > 12 || marker[0] != ' ' || marker[1] == '0' ||
+        marker.back() != '0' || marker.find_first_not_of("0123456789", 1) != std::string_view::npos)
+        return 0;
+    return leadingNumber(marker, INT64_MAX);
+}
+
+} // namespace
+
 std::int32_t markerNumber(std::string_view line)
 {
     const auto marker = markerOf(line);
-    return marker ? static_cast<std::int32_t>(leadingNumber(*marker, INT32_MAX)) : 0;
+    return marker ? numberOfMarker(*marker) : 0;
 }
 
 std::int64_t blockNumberOf(std::string_view line)
 {
-    // A space, a first digit that is no 0, digits only, the last a 0; past twelve characters no
-    // marker can be one the draw writes.
     const auto marker = markerOf(line);
-    if (!marker || marker->size() < 3 || marker->size() > 12 || (*marker)[0] != ' ' ||
-        (*marker)[1] == '0' || marker->back() != '0' ||
-        marker->find_first_not_of("0123456789", 1) != std::string_view::npos)
-        return 0;
-    return leadingNumber(*marker, INT64_MAX);
+    return marker ? blockNumberOfMarker(*marker) : 0;
 }
 
 std::string markerText(std::int64_t blockNumber)
@@ -352,7 +367,8 @@ const ListLine* ListWalk::next()
     line.beyond = {};
     line.numbers.fill(0);
     line.ownReach.reset();
-    std::size_t open = std::string_view::npos; // the comma that opens the next slot
+    std::size_t first = std::string_view::npos; // the comma that ends the marker
+    std::size_t open = std::string_view::npos;  // the comma that opens the next slot
     std::size_t beyond = 0;
     int closed = 0;
     const Line read = readLine(m_bytes, m_pos, [&](std::size_t comma) {
@@ -361,6 +377,8 @@ const ListLine* ListWalk::next()
                 m_bytes.substr(open + 1, comma - open - 1);
             beyond = comma + 1;
         }
+        if (open == std::string_view::npos)
+            first = comma;
         open = comma;
     });
     line.text = read.text;
@@ -373,9 +391,10 @@ const ListLine* ListWalk::next()
     if (read.end != kCrLf)
         m_lineEndsToMend.push_back({end, read.end.size(), kCrLf});
 
-    if (carriesMarker(line.text)) {
-        m_largestMarker = std::max<std::int64_t>(m_largestMarker, markerNumber(line.text));
-        line.decade = blockNumberOf(line.text) / 10;
+    if (first != std::string_view::npos && carriesMarker(line.text)) {
+        const std::string_view marker = m_bytes.substr(read.start, first - read.start);
+        m_largestMarker = std::max<std::int64_t>(m_largestMarker, numberOfMarker(marker));
+        line.decade = blockNumberOfMarker(marker) / 10;
         // Past the last decade a draw can have, a marker is never found.
         line.firstOfDecade =
             line.decade > 0 && line.decade <= kLastDecade && firstOfDecade(line.decade);

@@ -179,8 +179,9 @@ std::int64_t blockNumberOfMarker(std::string_view marker)
 {
     // A space, a first digit that is no 0, digits only, the last a 0; past twelve characters no
     // marker can be one the draw writes.
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     if (marker.size() < 3 || marker.size() > 12 || marker[0] != ' ' || marker[1] == '0' ||
-        marker.back() != '0' || marker.find_first_not_of("0123456789", 1) != std::string_view::npos)
+        marker.back() != '0' || !std::all_of(marker.begin() + 1, marker.end(), isDigit))
         return 0;
     return leadingNumber(marker, INT64_MAX);
 }

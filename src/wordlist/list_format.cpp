@@ -447,7 +447,8 @@ void ListWalk::rewrite(std::string& bytes, std::vector<Edit> edits, std::string_
         }
         std::memmove(bytes.data() + kept, bytes.data() + copied, edit.at - copied);
         kept += edit.at - copied;
-        std::memcpy(bytes.data() + kept, edit.put.data(), edit.put.size());
+        std::copy(edit.put.begin(), edit.put.end(),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(kept));
         kept += edit.put.size();
         copied = edit.at + edit.cut;
     }
@@ -458,13 +459,14 @@ void ListWalk::rewrite(std::string& bytes, std::vector<Edit> edits, std::string_
         grown += edit.put.size() - edit.cut;
     bytes.resize(bytes.size() + grown);
     std::size_t to = bytes.size() - appended.size(); // the new text from here on is in place
-    std::memcpy(bytes.data() + to, appended.data(), appended.size());
+    std::copy(appended.begin(), appended.end(), bytes.begin() + static_cast<std::ptrdiff_t>(to));
     for (auto edit = growing.rbegin(); edit != growing.rend(); ++edit) {
         const std::size_t rest = end - (edit->at + edit->cut);
         to -= rest;
         std::memmove(bytes.data() + to, bytes.data() + edit->at + edit->cut, rest);
         to -= edit->put.size();
-        std::memcpy(bytes.data() + to, edit->put.data(), edit->put.size());
+        std::copy(edit->put.begin(), edit->put.end(),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(to));
         end = edit->at;
     }
 }

@@ -148,6 +148,24 @@ TEST(FirstEmptySlot, FoundWhereverItStandsInALongLine)
     }
 }
 
+TEST(Rewrite, EndsEveryLineWithCrLfAndDropsWhatStandsAboveTheList)
+{
+    // Bytes as an editor may leave them: a mark and a blank line on top, lone LF and CR ends, no
+    // end after the last line. The rewrite is the model's, and the lines stay the same.
+    const std::string bytes = "\xEF\xBB\xBF\n 10,A,,\n 20,NEUF,\r 30,C,\r\n\nNOTES";
+    WordBatch words;
+    words.push("LOUP");
+    const WordsAdded added = withWordsAdded(bytes, words);
+    EXPECT_EQ(added.text, withWordAdded(bytes, "LOUP"));
+    EXPECT_EQ(added.text, crlf({" 10,A,LOUP,", " 20,NEUF,", " 30,C,", "", "NOTES"}));
+    std::string deleted = bytes;
+    WordBatch neuf;
+    neuf.push("NEUF");
+    EXPECT_EQ(deleteWordsFrom(deleted, neuf), std::vector<WordFate>{WordFate::Taken});
+    EXPECT_EQ(deleted, withWordDeleted(bytes, "NEUF"));
+    EXPECT_EQ(deleted, crlf({" 10,A,,", " 20,,", " 30,C,", "", "NOTES"}));
+}
+
 TEST(DeleteWords, OnlyTheWholeSlotWhereverItStands)
 {
     // After near misses (a longer word, a word that ends it, its beginning), and at the end of

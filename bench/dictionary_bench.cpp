@@ -163,7 +163,8 @@ void BM_Delete(benchmark::State& state)
 }
 
 // Adds and deletes in turn, every one timed, one per iteration: the figure per command, to be
-// held against one baseline rewrite.
+// held against one baseline rewrite. The word is out of the list before and after, whatever
+// number of iterations the run makes.
 void BM_AddOrDelete(benchmark::State& state)
 {
     const Dictionary dictionary(lists.of(state.range(0)));
@@ -175,6 +176,8 @@ void BM_AddOrDelete(benchmark::State& state)
             state.SkipWithError("a command failed");
         add = !add;
     }
+    if (!add)
+        deleteWord(dictionary, display);
 }
 
 // Twenty thousand words at once on a list of 300,000: added (the list put back outside the

@@ -1,7 +1,8 @@
-// Arbitrary file bytes and an arbitrary word of A to Z. Adding refuses exactly a word that a draw
-// reaches, and otherwise puts it in exactly one more slot, one that a draw reaches, and changes
-// nothing else (or says the list is full); deleting empties every slot of every marked line that
-// holds the word, and nothing else, or says it is unknown when none did.
+// Arbitrary file bytes and an arbitrary word of A to Z. Adding does what the model does: it
+// refuses exactly a word that a draw reaches, or one that finds no place, and otherwise puts it
+// in exactly one more slot, one that a draw reaches, and takes no word out of the list; deleting
+// empties every slot of every marked line that holds the word, and nothing else, or says it is
+// unknown when none did.
 #include "fuzz_support.h"
 #include "list_model.h"
 #include "wordlist/add_word.h"
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -82,17 +84,6 @@ std::optional<Reach> reachByNumbers(const std::vector<std::string>& lines)
     return reach;
 }
 
-// Where slot k (0 to 9) of a line starts, just after its comma, when the line has that slot.
-std::optional<std::size_t> slotStart(const std::string& line, std::size_t k)
-{
-    std::size_t comma = line.find(',');
-    for (std::size_t i = 0; i < k && comma != std::string::npos; ++i)
-        comma = line.find(',', comma + 1);
-    if (comma == std::string::npos || line.find(',', comma + 1) == std::string::npos)
-        return std::nullopt;
-    return comma + 1;
-}
-
 // The lines that a rewrite keeps of these bytes: the list starts after the byte-order marks and
 // line ends at its top.
 std::vector<std::string> keptLines(std::string_view bytes)
@@ -107,32 +98,18 @@ std::vector<std::string> keptLines(std::string_view bytes)
     }
 }
 
-// The slots of a line (0 to 9) that numbers of the line's own marker reach: the first line
-// whose marker is " <10d>", d from 1 to (slotCount + 9) / 10, for the numbers of its decade up
-// to slotCount + 9.
-std::vector<bool> ownReach(const std::vector<std::string>& lines, std::size_t i,
-                           std::int64_t slotCount)
+// The words in the slots that the reach worked out number by number covers.
+std::set<std::string> wordsReached(const std::vector<std::string>& lines, const Reach& reach)
 {
-    std::vector<bool> slots(10, false);
-    const auto comma = lines[i].find(',');
-    if (!marked(lines[i]) || comma == std::string::npos)
-        return slots;
-    const std::string marker = lines[i].substr(0, comma);
-    for (std::int64_t number = 10; number <= slotCount + 9; ++number) {
-        if (marker != " " + std::to_string(number / 10 * 10))
-            continue;
-        // The first line of the marker: a line that only starts like it, without a comma, is
-        // no line of it (the draw looks for the marker and its comma).
-        bool first = true;
-        for (std::size_t j = 0; j < i; ++j) {
-            const auto earlierComma = lines[j].find(',');
-            first = first && (earlierComma == std::string::npos ||
-                              lines[j].substr(0, earlierComma) != marker);
+    std::set<std::string> words;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (std::size_t k = 0; k < 10; ++k) {
+            const std::string_view slot = slotOf(lines[i], int(k) + 1);
+            if (reach.slots[i][k] && slot.find_first_not_of(' ') != std::string_view::npos)
+                words.emplace(slot);
         }
-        if (first && lines[i].find(',') != std::string::npos)
-            slots[static_cast<std::size_t>(number % 10 == 0 ? 9 : number % 10 - 1)] = true;
     }
-    return slots;
+    return words;
 }
 
 // True when a draw number reaches a slot of the lines that holds the word.
@@ -149,28 +126,6 @@ bool reachedByADraw(const std::vector<std::string>& lines, std::string_view word
         }
     }
     return false;
-}
-
-// The largest marker number (read up to its comma, at most INT32_MAX).
-std::int64_t largestMarker(const std::vector<std::string>& lines)
-{
-    std::int64_t largest = 0;
-    for (const auto& line : lines) {
-        if (!marked(line) || line.find(',') == line.npos)
-            continue;
-        std::int64_t number = 0;
-        for (std::size_t i = 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
-            number = std::min<std::int64_t>(number * 10 + (line[i] - '0'), INT32_MAX);
-        largest = std::max(largest, number);
-    }
-    return largest;
-}
-
-bool onlyFileCharacters(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == ',';
-    });
 }
 
 } // namespace
@@ -194,71 +149,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NullDisplay display;
     display.answer = word;
 
-    // Adding: refused when a draw reaches the word; else into the first empty slot that numbers
-    // of its line's own marker reach, in file order, or on a new block line at the end, numbered
-    // the next multiple of ten above every marker, unless that passes 2147483640.
-    auto lines = keptLines(bytes);
-    const auto reach = reachByNumbers(lines);
-    const std::size_t held = slotsHolding(lines, word);
+    // Adding: as the model adds one word (refused when a draw reaches it; else the first empty
+    // slot its own marker reaches, a new block line, or when that line would take words out of
+    // the list, the first empty slot a draw reaches), and never a listed word lost.
+    const auto lines = keptLines(bytes);
     const bool listed = reachedByADraw(lines, word);
+    std::string expected(bytes);
+    const WordFate fate = addOneWord(expected, word);
     const CommandOutcome added = addWord(dictionary, display);
     const std::string afterAdd = fuzz::readBytes(file);
-    if (added == CommandOutcome::Refused) {
-        ZORVA_CHECK(listed || largestMarker(lines) / 10 * 10 + 10 > 2147483640);
-        ZORVA_CHECK(afterAdd == bytes);
-    } else {
+    if (fate == WordFate::Taken) {
         ZORVA_CHECK(!listed);
         ZORVA_CHECK(added == CommandOutcome::Changed);
-        bool placed = false;
-        if (reach) {
-            for (std::size_t i = 0; i < lines.size() && !placed; ++i) {
-                const auto own = ownReach(lines, i, reach->slotCount);
-                for (std::size_t k = 0; k < 10 && !placed; ++k) {
-                    const auto start = slotStart(lines[i], k);
-                    if (own[k] && start && lines[i][*start] == ',') {
-                        lines[i].insert(*start, word);
-                        placed = true;
-                    }
-                }
-            }
-        } else {
-            // A slot count too large to enumerate: no line's own marker reaches beyond the
-            // list's own reckoning; the place is checked by the reach below.
-            const auto addedLines = keptLines(afterAdd);
-            placed = addedLines.size() == lines.size();
-            if (placed)
-                lines = addedLines;
+        ZORVA_CHECK(afterAdd == expected);
+        const auto addedLines = keptLines(afterAdd);
+        ZORVA_CHECK(slotsHolding(addedLines, word) == slotsHolding(lines, word) + 1);
+        ZORVA_CHECK(reachedByADraw(addedLines, word));
+        // Every word a draw reached before, a draw reaches after, worked out number by number.
+        const auto before = reachByNumbers(lines);
+        const auto after = reachByNumbers(addedLines);
+        if (before && after) {
+            const auto listedAfter = wordsReached(addedLines, *after);
+            for (const auto& listedWord : wordsReached(lines, *before))
+                ZORVA_CHECK(listedAfter.count(listedWord) == 1);
         }
-        if (!placed) {
-            const auto addedLines = splitLines(afterAdd);
-            ZORVA_CHECK(!addedLines.empty());
-            const std::string& block = addedLines.back();
-            ZORVA_CHECK(onlyFileCharacters(block));
-            // A space, a number, then the word in slot 1 of ten.
-            const std::string tail = "," + word + ",,,,,,,,,,";
-            ZORVA_CHECK(block.size() > tail.size() + 1 && block.ends_with(tail) && block[0] == ' ');
-            const std::string_view digits(block.data() + 1, block.size() - 1 - tail.size());
-            ZORVA_CHECK(std::all_of(digits.begin(), digits.end(),
-                                    [](char c) { return c >= '0' && c <= '9'; }));
-            // The next multiple of ten above the largest marker number (read up to its comma, at
-            // most INT32_MAX).
-            const std::int64_t largest = largestMarker(lines);
-            ZORVA_CHECK(digits == std::to_string(largest / 10 * 10 + 10));
-            ZORVA_CHECK(largest / 10 * 10 + 10 <= 2147483640);
-            lines.push_back(block);
-        }
-        ZORVA_CHECK(afterAdd == joinLines(lines) + "\r\n");
-        ZORVA_CHECK(slotsHolding(splitLines(afterAdd), word) == held + 1);
-        // A draw reaches the word.
-        ZORVA_CHECK(reachedByADraw(keptLines(afterAdd), word));
+    } else {
+        ZORVA_CHECK(listed == (fate == WordFate::Refused));
+        ZORVA_CHECK(added == CommandOutcome::Refused);
+        ZORVA_CHECK(afterAdd == bytes);
     }
 
     // Deleting: every slot of every marked line that holds the word is emptied, nothing else.
-    lines = keptLines(afterAdd);
+    auto kept = keptLines(afterAdd);
     const CommandOutcome deleted = deleteWord(dictionary, display);
     const std::string afterDelete = fuzz::readBytes(file);
     std::size_t emptied = 0;
-    for (auto& line : lines) {
+    for (auto& line : kept) {
         if (!marked(line))
             continue;
         std::size_t comma = line.find(',');
@@ -281,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         ZORVA_CHECK(deleted == CommandOutcome::Changed);
         ZORVA_CHECK(emptied > 0);
-        ZORVA_CHECK(afterDelete == joinLines(lines) + "\r\n");
+        ZORVA_CHECK(afterDelete == joinLines(kept) + "\r\n");
     }
     return 0;
 }

@@ -1,4 +1,5 @@
-// Arbitrary file bytes: the slot count read from the end agrees with a whole reading, and a draw
+// Arbitrary file bytes: the slot count read from the end agrees with a whole reading, the walk's
+// reach with the draw's addressing number by number on every slot, and a draw
 // gives a word of the list (one that --list prints), or says there is none exactly when --check
 // counts none.
 #include "cli/list_check.h"
@@ -7,6 +8,7 @@
 #include "list_model.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 
 namespace {
@@ -41,9 +43,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto text = dictionary.readText();
     ZORVA_CHECK(text);
     ZORVA_CHECK(slotCount == slotCountOf(*text));
+    // The walk's reach is the draw's: each slot weighs the numbers whose address is that slot.
+    const std::string_view list = bytes.substr(listStart(bytes));
     std::set<std::string, std::less<>> listed;
-    forEachListedWord(*text, [&](std::string_view word) { listed.emplace(word); });
-    const std::size_t counted = cli::checkList(*text, 1, [](const std::string&) {});
+    ListWalk walk(bytes);
+    ZORVA_CHECK(walk.slotCount() == slotCount);
+    std::map<std::pair<const char*, int>, std::uint64_t> byNumbers;
+    if (slotCount <= 3000) {
+        for (std::int64_t number = 10; number <= std::int64_t{slotCount} + 9; ++number) {
+            const auto line = lineReachedBy(list, number);
+            ZORVA_CHECK(line);
+            const int slot = addressOf(number).slot;
+            if (slot <= static_cast<int>(model::slotsHad(std::string(*line))))
+                ++byNumbers[{line->data(), slot}];
+        }
+    }
+    while (const auto line = walk.next()) {
+        for (std::size_t k = 0; k < static_cast<std::size_t>(kSlotsPerLine); ++k) {
+            if (slotCount <= 3000) {
+                const auto at = byNumbers.find({line->text.data(), static_cast<int>(k) + 1});
+                ZORVA_CHECK(line->numbers[k] == (at == byNumbers.end() ? 0 : at->second));
+            }
+            if (line->reached(k) && !isBlank(line->slotText[k]))
+                listed.emplace(line->slotText[k]);
+        }
+    }
+    const std::size_t counted = cli::checkList(bytes, [](const std::string&) {});
     ZORVA_CHECK(counted == listed.size());
 
     NullDisplay display;

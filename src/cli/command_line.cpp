@@ -20,7 +20,7 @@ namespace {
 // A list asked for by --add or --import is created even when no word goes in.
 void createIfMissing(const Dictionary& dictionary, TerminalDisplay& display)
 {
-    tellFailure(dictionary, display, dictionary.create(savedText(newListText())));
+    tellFailure(dictionary, display, dictionary.create(newListText()));
 }
 
 int statusOf(const TerminalDisplay& display, bool skipped)
@@ -55,15 +55,19 @@ std::optional<std::string> readList(const Dictionary& dictionary,
 
 int listWords(const Dictionary& dictionary, std::ostream& out, std::ostream& err)
 {
-    const auto text = readList(dictionary, &Dictionary::readText, err);
-    if (!text)
+    const auto bytes = readList(dictionary, &Dictionary::readBytes, err);
+    if (!bytes)
         return kFailure;
     // The words a draw reaches, each once, in file order.
     absl::flat_hash_set<std::string_view> seen;
-    forEachListedWord(*text, [&](std::string_view word) {
-        if (seen.insert(word).second)
-            out << shown(word) << '\n';
-    });
+    ListWalk walk(*bytes);
+    while (const auto line = walk.next()) {
+        for (std::size_t k = 0; k < static_cast<std::size_t>(line->slotsHad); ++k) {
+            const std::string_view word = line->slotText[k];
+            if (line->reached(k) && !isBlank(word) && seen.insert(word).second)
+                out << shown(word) << '\n';
+        }
+    }
     return kSuccess;
 }
 
@@ -72,16 +76,12 @@ int checkWords(const Dictionary& dictionary, std::ostream& out, std::ostream& er
     const auto bytes = readList(dictionary, &Dictionary::readBytes, err);
     if (!bytes)
         return kFailure;
-    // The list starts where every reader starts it; the report counts the lines before it, so
-    // that its numbers are the editor's.
-    const std::string_view text = std::string_view(*bytes).substr(listStart(*bytes));
     out << "Liste vérifiée : " << shown(dictionary.location().read.string()) << '\n';
     std::size_t problems = 0;
-    const std::size_t drawable =
-        checkList(text, linesBeforeList(*bytes) + 1, [&](const std::string& problem) {
-            out << shown(problem) << '\n';
-            ++problems;
-        });
+    const std::size_t drawable = checkList(*bytes, [&](const std::string& problem) {
+        out << shown(problem) << '\n';
+        ++problems;
+    });
     out << drawableLine(drawable) << '\n';
     return problems == 0 && drawable > 0 ? kSuccess : kSomethingRefused;
 }
@@ -122,7 +122,7 @@ int importFile(const Options& options, const Dictionary& dictionary, std::istrea
     const std::string_view text = withoutByteOrderMark(*bytes);
     const ImportedWords imported = wordsOfLines(text);
     TerminalDisplay display(err);
-    std::vector<WordFate> fates;
+    CommandFates fates;
     if (imported.words.empty())
         createIfMissing(dictionary, display);
     else

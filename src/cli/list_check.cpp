@@ -25,10 +25,9 @@ std::string drawableLine(std::size_t drawable)
     return std::to_string(drawable) + " mots peuvent être tirés.";
 }
 
-std::size_t checkList(std::string_view text, std::size_t firstLine,
+std::size_t checkList(std::string_view bytes,
                       const std::function<void(const std::string& problem)>& tell)
 {
-    const DrawReach reach(text);
     absl::flat_hash_map<std::int64_t, std::size_t> markerLines;
     // Each word once: the line it first stands on, and whether a draw reaches it somewhere (a
     // list of more than 2^32 lines would be some 40 GB).
@@ -39,22 +38,15 @@ std::size_t checkList(std::string_view text, std::size_t firstLine,
     absl::flat_hash_map<std::string_view, Seen> seen;
     std::size_t drawable = 0;
     std::int64_t expected = 10;
-    LineReader reader(text);
-    for (std::size_t i = 0; const auto line = reader.next(); ++i) {
+    ListWalk walk(bytes);
+    while (const auto line = walk.next()) {
         // A blank line changes nothing for the draw or the commands (editors leave them).
         if (isBlank(line->text))
             continue;
-        const std::size_t number = firstLine + i;
-        const std::string prefix = "ligne " + std::to_string(number) + " : ";
+        const std::string prefix = "ligne " + std::to_string(line->number) + " : ";
         const auto say = [&](const std::string& what) { tell(prefix + what); };
-        const std::int64_t block = blockNumberOf(line->text);
-        const auto reached = reach.reachedSlots(*line);
-
-        int slotCount = 0;
-        SlotReader slots(line->text);
-        for (auto slot = slots.next(); slot; slot = slots.next())
-            slotCount = slot->number;
-        if (block == 0 || slotCount != kSlotsPerLine || !slots.tail().empty()) {
+        const std::int64_t block = line->decade * 10;
+        if (block == 0 || line->slotsHad != kSlotsPerLine || !line->beyond.empty()) {
             say("ce n'est pas une ligne de mots : il faut une espace, un multiple de 10, une "
                 "virgule, puis dix cases suivies chacune d'une virgule");
         }
@@ -67,26 +59,28 @@ std::size_t checkList(std::string_view text, std::size_t firstLine,
                     say("repère " + std::to_string(block) +
                         " hors de sa place : " + std::to_string(expected) + " attendu");
                 }
-                markerLines.emplace(block, number);
+                markerLines.emplace(block, line->number);
             }
             expected = std::max(expected, block + 10);
         }
 
-        SlotReader words(line->text);
-        for (auto slot = words.next(); slot; slot = words.next()) {
-            const std::string_view word = slot->text;
+        // The ten slots, then those beyond, which no draw reaches.
+        std::size_t k = 0;
+        const auto checkSlot = [&](std::string_view word) {
+            const std::size_t number = ++k;
             if (isBlank(word))
-                continue;
-            if (slot->number > kSlotsPerLine) {
+                return;
+            if (number > static_cast<std::size_t>(kSlotsPerLine)) {
                 say(quoted(word) + " est au-delà de la dixième case : aucun tirage ne l'atteint");
-                continue;
+                return;
             }
             if (!isStorableWord(word)) {
                 say(quoted(word) +
                     " contient autre chose que les lettres A à Z : il ne peut jamais être deviné");
             }
-            const bool reachedHere = reached.test(static_cast<std::size_t>(slot->number - 1));
-            const auto [entry, first] = seen.try_emplace(word, Seen{static_cast<std::uint32_t>(number), false});
+            const bool reachedHere = line->reached(number - 1);
+            const auto [entry, first] =
+                seen.try_emplace(word, Seen{static_cast<std::uint32_t>(line->number), false});
             if (reachedHere && !entry->second.reached) {
                 entry->second.reached = true;
                 ++drawable;
@@ -94,9 +88,12 @@ std::size_t checkList(std::string_view text, std::size_t firstLine,
             if (!first)
                 say(quoted(word) + " figure déjà à la ligne " + std::to_string(entry->second.line));
             if (!reachedHere)
-                say(quoted(word) + " (case " + std::to_string(slot->number) +
+                say(quoted(word) + " (case " + std::to_string(number) +
                     ") n'est atteint par aucun tirage");
-        }
+        };
+        for (std::size_t slot = 0; slot < static_cast<std::size_t>(line->slotsHad); ++slot)
+            checkSlot(line->slotText[slot]);
+        line->forEachSlotBeyond(checkSlot);
     }
     return drawable;
 }

@@ -8,11 +8,10 @@
 
 namespace zorva::cli {
 
-/// Checks a list (its joined text, or its bytes from where the list starts), telling each
-/// problem ("ligne N : ...", in file order) as it is found; returns how many different words a
-/// draw reaches (the words of the list). firstLine is the number, in the file, of the text's
-/// first line.
-std::size_t checkList(std::string_view text, std::size_t firstLine,
+/// Checks a list (the file's bytes), telling each problem ("ligne N : ...", in file order, N as
+/// an editor numbers the lines) as it is found; returns how many different words a draw reaches
+/// (the words of the list).
+std::size_t checkList(std::string_view bytes,
                       const std::function<void(const std::string& problem)>& tell);
 
 /// The closing line of a check: how many words can be drawn.

@@ -140,7 +140,7 @@ std::string importSummary(std::size_t added, std::size_t leftAside)
 }
 
 std::size_t tellImport(std::string_view text, const ImportedWords& imported,
-                       const std::vector<WordFate>& fates, std::ostream& err)
+                       const CommandFates& fates, std::ostream& err)
 {
     // The lines are folded again, as they were read: what each one gave is told in line order
     // without keeping anything per line.
@@ -165,10 +165,12 @@ std::size_t tellImport(std::string_view text, const ImportedWords& imported,
         const std::size_t word = *imported.words.find(folded.word);
         if (imported.line[word] != number) {
             leave("déjà à la ligne " + std::to_string(imported.line[word]));
-        } else if (fates[word] == WordFate::Refused) {
+        } else if (fates.words[word] == WordFate::Refused) {
             leave("déjà dans la liste");
-        } else if (fates[word] != WordFate::Taken) {
-            leave(oneLine(messages::kListFull));
+        } else if (fates.words[word] == WordFate::LineToMend) {
+            leave(oneLine(messages::lineToMend(fates.lineToMend)));
+        } else if (fates.words[word] != WordFate::Taken) {
+            leave(oneLine(messages::listFull(kLargestMarker)));
         } else {
             ++added;
             if (folded.joined)

@@ -43,7 +43,7 @@ ImportedWords wordsOfLines(std::string_view text);
 /// line with the words added and the lines left aside; fates tells what the add made of each
 /// word. Returns how many lines were left aside.
 std::size_t tellImport(std::string_view text, const ImportedWords& imported,
-                       const std::vector<WordFate>& fates, std::ostream& err);
+                       const CommandFates& fates, std::ostream& err);
 
 /// The closing line of an import, in French.
 std::string importSummary(std::size_t added, std::size_t leftAside);

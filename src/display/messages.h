@@ -2,6 +2,8 @@
 // byte for byte. Lines break with a lone LF.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,8 +31,18 @@ inline constexpr std::string_view kDeleteRefusal = "Ce mot est inconnu !";
 inline constexpr std::string_view kGivenTwice =
     "Ce mot a déjà été supprimé : il était donné deux fois.";
 // An add that would need a block line past the largest marker a slot count can hold.
-inline constexpr std::string_view kListFull =
-    "La liste est pleine : une nouvelle ligne dépasserait le repère 2147483640.";
+inline std::string listFull(std::int64_t largestMarker)
+{
+    return "La liste est pleine : une nouvelle ligne dépasserait le repère " +
+           std::to_string(largestMarker) + ".";
+}
+// An add that would need a block line, which would take the words of a hand-edited line out of
+// the draw's reach.
+inline std::string lineToMend(std::size_t line)
+{
+    return "Une nouvelle ligne ôterait du jeu les mots de la ligne " + std::to_string(line) +
+           " : donnez-lui le repère qui manque (une espace, puis un multiple de 10).";
+}
 
 inline constexpr std::string_view kNoWord = "Le dictionnaire ne contient aucun mot.\n";
 

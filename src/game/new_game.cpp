@@ -18,20 +18,14 @@ std::string_view slotReachedBy(std::string_view text, std::int64_t number)
 
 // A number drawn uniformly among those from 10 to slotCount + 9 that reach a filled slot: each
 // filled slot weighs as many numbers as reach it.
-std::optional<std::string_view> drawAmongFilled(std::string_view text, std::int32_t slotCount,
-                                                RandomSource& random)
+std::optional<std::string_view> drawAmongFilled(std::string_view bytes, RandomSource& random)
 {
-    const DrawReach reach(text, slotCount);
     const auto forEachFilled = [&](const auto& visit) {
-        LineReader reader(text);
-        while (const auto line = reader.next()) {
-            if (reach.reached(line->start).none())
-                continue;
-            SlotReader slots(line->text);
-            for (auto slot = slots.next(); slot && slot->number <= kSlotsPerLine;
-                 slot = slots.next()) {
-                const std::uint64_t weight = reach.numbersReaching(line->start, slot->number - 1);
-                if (weight > 0 && !isBlank(slot->text) && !visit(slot->text, weight))
+        ListWalk walk(bytes);
+        while (const auto line = walk.next()) {
+            for (std::size_t k = 0; k < static_cast<std::size_t>(line->slotsHad); ++k) {
+                const std::uint64_t weight = line->numbers[k];
+                if (weight > 0 && !isBlank(line->slotText[k]) && !visit(line->slotText[k], weight))
                     return;
             }
         }
@@ -109,7 +103,7 @@ NewGameOutcome newGame(GameState& game, DisplayOperations& display, const Dictio
             return NewGameOutcome::Started;
         }
     }
-    const auto word = drawAmongFilled(list, slotCount, random);
+    const auto word = drawAmongFilled(*bytes, random);
     if (!word) {
         display.showMessage(messages::kGameTitle, messages::kNoWord, MessageIcon::Critical);
         return NewGameOutcome::NoWord;

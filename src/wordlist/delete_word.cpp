@@ -2,41 +2,29 @@
 
 #include "display/messages.h"
 
-#include <algorithm>
-
 namespace zorva {
 
-std::vector<WordFate> deleteWordsFrom(std::string& text, const WordBatch& words)
+std::vector<WordFate> deleteWordsFrom(std::string& bytes, const WordBatch& words)
 {
-    // The text closes up in place: each kept part moves once towards the start, over the words
-    // taken out before it, behind the place the reader has reached.
     std::vector<bool> deleted(words.size());
-    std::size_t kept = 0;   // the new text before this is final
-    std::size_t copied = 0; // the old text from here on is still to be kept
-    const auto keepUntil = [&](std::size_t end) {
-        if (kept != copied)
-            std::copy(text.begin() + static_cast<std::ptrdiff_t>(copied),
-                      text.begin() + static_cast<std::ptrdiff_t>(end),
-                      text.begin() + static_cast<std::ptrdiff_t>(kept));
-        kept += end - copied;
+    std::vector<Edit> cuts;
+    const auto cutIfGiven = [&](const ListLine& line, std::string_view slot) {
+        const auto first = slot.empty() ? std::nullopt : words.find(slot);
+        if (!first)
+            return;
+        deleted[*first] = true;
+        cuts.push_back({line.placeOf(slot), slot.size(), {}});
     };
-    LineReader reader(text);
-    while (const auto line = reader.next()) {
+    ListWalk walk(bytes);
+    while (const auto line = walk.next()) {
         if (!carriesMarker(line->text))
             continue;
-        SlotReader slots(line->text);
-        for (auto slot = slots.next(); slot; slot = slots.next()) {
-            const auto first = slot->text.empty() ? std::nullopt : words.find(slot->text);
-            if (!first)
-                continue;
-            deleted[*first] = true;
-            const std::size_t at = line->start + slot->start;
-            keepUntil(at);
-            copied = at + slot->text.size();
-        }
+        for (std::size_t k = 0; k < static_cast<std::size_t>(line->slotsHad); ++k)
+            cutIfGiven(*line, line->slotText[k]);
+        line->forEachSlotBeyond([&](std::string_view slot) { cutIfGiven(*line, slot); });
     }
-    keepUntil(text.size());
-    text.resize(kept);
+    if (!cuts.empty())
+        walk.rewrite(bytes, std::move(cuts));
     std::vector<WordFate> fates;
     fates.reserve(words.size());
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -51,10 +39,12 @@ std::vector<WordFate> deleteWordsFrom(std::string& text, const WordBatch& words)
 CommandOutcome deleteWords(const Dictionary& dictionary, DisplayOperations& display,
                            const WordBatch& words)
 {
+    const auto change = [](std::string& bytes, const WordBatch& batch) {
+        return CommandFates{deleteWordsFrom(bytes, batch)};
+    };
     return runWordCommand(
         dictionary, display,
-        {messages::kDeleteCaption, deleteWordsFrom, messages::kDeleteRefusalTitle,
-         messages::kDeleteRefusal},
+        {messages::kDeleteCaption, change, messages::kDeleteRefusalTitle, messages::kDeleteRefusal},
         words);
 }
 

@@ -9,10 +9,10 @@
 
 namespace zorva {
 
-/// Deletes the words from the joined text in one pass over its slots, however many they are:
-/// Taken for a word that some slot held, Refused for the others, Repeated for a word given
-/// earlier in the list.
-std::vector<WordFate> deleteWordsFrom(std::string& text, const WordBatch& words);
+/// Deletes the words from the file bytes in one walk over the list, however many they are, and
+/// puts the bytes to save in their place when one was deleted: Taken for a word that some slot
+/// held, Refused for the others, Repeated for a word given earlier in the list.
+std::vector<WordFate> deleteWordsFrom(std::string& bytes, const WordBatch& words);
 
 /// The "&Supprimer" command for these words, deleted in one rewrite.
 CommandOutcome deleteWords(const Dictionary& dictionary, DisplayOperations& display,

@@ -2,9 +2,9 @@
 // which words are in the list.
 #include "wordlist/list_format.h"
 
-#include <absl/container/flat_hash_set.h>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace zorva {
 
@@ -38,12 +38,6 @@ std::int64_t leadingNumber(std::string_view text, std::int64_t most)
     return value;
 }
 
-// The decade d of a line whose marker is " <10d>", as the draw writes markers, or 0.
-std::int64_t decadeOfLine(std::string_view line)
-{
-    return blockNumberOf(line) / 10;
-}
-
 // The largest number a draw gives: the draw runs from 10 to slotCount + 9.
 std::int64_t lastDrawNumber(std::int32_t slotCount)
 {
@@ -54,25 +48,6 @@ int slotIndexOfNumber(std::int64_t number)
 {
     const int units = static_cast<int>(number % 10);
     return units == 0 ? kSlotsPerLine - 1 : units - 1;
-}
-
-// How many numbers from first to last end in the digit units.
-std::int64_t countEndingIn(std::int64_t first, std::int64_t last, int units)
-{
-    if (last < first)
-        return 0;
-    const auto upTo = [units](std::int64_t n) { return n < units ? 0 : (n - units) / 10 + 1; };
-    return upTo(last) - upTo(first - 1);
-}
-
-// The slots (index 0..9) a line has: slot k exists when its closing comma does.
-std::bitset<kSlotsPerLine> existingSlots(std::string_view line)
-{
-    std::bitset<kSlotsPerLine> slots;
-    SlotReader reader(line);
-    for (auto slot = reader.next(); slot && slot->number <= kSlotsPerLine; slot = reader.next())
-        slots.set(static_cast<std::size_t>(slot->number - 1));
-    return slots;
 }
 
 // True when every line of the text ends with CR LF: each CR is followed by an LF, and each LF
@@ -103,25 +78,37 @@ std::string_view withoutByteOrderMark(std::string_view bytes)
     return bytes;
 }
 
+namespace {
+
+// Reads the line that starts at pos: its text and line end, and each comma on it handed to
+// onComma, in one look at each byte. The only place where line ends are recognised going
+// forward.
+template <typename OnComma> Line readLine(std::string_view text, std::size_t pos, OnComma&& onComma)
+{
+    std::size_t end = pos;
+    for (; end < text.size(); ++end) {
+        const char c = text[end];
+        if (c == ',')
+            onComma(end);
+        else if (isLineEnd(c))
+            break;
+    }
+    Line line{text.substr(pos, end - pos), pos, {}};
+    if (end < text.size()) {
+        const bool crLf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        line.end = text.substr(end, crLf ? 2 : 1);
+    }
+    return line;
+}
+
+} // namespace
+
 std::optional<Line> LineReader::next()
 {
     if (m_pos >= m_text.size())
         return std::nullopt;
-    // The line ends at its LF, or at a CR before it.
-    const std::size_t lf = m_text.find('\n', m_pos);
-    const std::size_t cr = m_text.substr(0, lf).find('\r', m_pos);
-    Line line;
-    line.start = m_pos;
-    const std::size_t end = std::min(cr, lf);
-    if (end == std::string_view::npos) {
-        line.text = m_text.substr(m_pos);
-        m_pos = m_text.size();
-        return line;
-    }
-    const std::size_t endLength = (end == cr && lf == end + 1) ? 2 : 1;
-    line.text = m_text.substr(m_pos, end - m_pos);
-    line.end = m_text.substr(end, endLength);
-    m_pos = end + endLength;
+    const Line line = readLine(m_text, m_pos, [](std::size_t) {});
+    m_pos = line.start + line.text.size() + line.end.size();
     return line;
 }
 
@@ -179,22 +166,38 @@ bool carriesMarker(std::string_view line)
     return line.size() >= 2 && line[0] == ' ' && line[1] >= '0' && line[1] <= '9';
 }
 
+namespace {
+
+// The slot count's reading of a marker's text (see markerNumber).
+std::int32_t numberOfMarker(std::string_view marker)
+{
+    return static_cast<std::int32_t>(leadingNumber(marker, INT32_MAX));
+}
+
+// The block number of a marker's text written as the program writes one, or 0.
+std::int64_t blockNumberOfMarker(std::string_view marker)
+{
+    // A space, a first digit that is no 0, digits only, the last a 0; past twelve characters no
+    // marker can be one the draw writes.
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (marker.size() < 3 || marker.size() > 12 || marker[0] != ' ' || marker[1] == '0' ||
+        marker.back() != '0' || !std::all_of(marker.begin() + 1, marker.end(), isDigit))
+        return 0;
+    return leadingNumber(marker, INT64_MAX);
+}
+
+} // namespace
+
 std::int32_t markerNumber(std::string_view line)
 {
     const auto marker = markerOf(line);
-    return marker ? static_cast<std::int32_t>(leadingNumber(*marker, INT32_MAX)) : 0;
+    return marker ? numberOfMarker(*marker) : 0;
 }
 
 std::int64_t blockNumberOf(std::string_view line)
 {
-    // A space, a first digit that is no 0, digits only, the last a 0; past twelve characters no
-    // marker can be one the draw writes.
     const auto marker = markerOf(line);
-    if (!marker || marker->size() < 3 || marker->size() > 12 || (*marker)[0] != ' ' ||
-        (*marker)[1] == '0' || marker->back() != '0' ||
-        marker->find_first_not_of("0123456789", 1) != std::string_view::npos)
-        return 0;
-    return leadingNumber(*marker, INT64_MAX);
+    return marker ? blockNumberOfMarker(*marker) : 0;
 }
 
 std::string markerText(std::int64_t blockNumber)
@@ -207,8 +210,6 @@ std::string markerText(std::int64_t blockNumber)
 void appendBlockLine(std::string& text, std::int64_t blockNumber,
                      std::span<const std::string_view> words)
 {
-    if (!text.empty())
-        text += kCrLf;
     text += markerText(blockNumber);
     text += ',';
     for (std::size_t k = 0; k < static_cast<std::size_t>(kSlotsPerLine); ++k) {
@@ -216,6 +217,7 @@ void appendBlockLine(std::string& text, std::int64_t blockNumber,
             text += words[k];
         text += ',';
     }
+    text += kCrLf;
 }
 
 std::string newListText()
@@ -253,26 +255,21 @@ std::int32_t slotCountOf(std::string_view text)
     return line ? markerNumber(*line) : 0;
 }
 
-SlotReader::SlotReader(std::string_view line) : m_line(line), m_comma(line.find(','))
-{
-    if (m_comma == std::string_view::npos)
-        m_tail = line;
-}
+SlotReader::SlotReader(std::string_view line) : m_line(line), m_comma(line.find(',')) {}
 
 std::optional<Slot> SlotReader::next()
 {
     if (m_comma == std::string_view::npos)
         return std::nullopt;
     const std::size_t start = m_comma + 1;
-    const auto comma = std::find(m_line.begin() + static_cast<std::ptrdiff_t>(start), m_line.end(), ',');
-    const std::size_t end = comma == m_line.end() ? std::string_view::npos
-                                                  : static_cast<std::size_t>(comma - m_line.begin());
-    if (end == std::string_view::npos) {
-        m_tail = m_line.substr(start);
-        m_comma = end;
-        return std::nullopt;
-    }
+    const auto comma =
+        std::find(m_line.begin() + static_cast<std::ptrdiff_t>(start), m_line.end(), ',');
+    const std::size_t end = comma == m_line.end()
+                                ? std::string_view::npos
+                                : static_cast<std::size_t>(comma - m_line.begin());
     m_comma = end;
+    if (end == std::string_view::npos)
+        return std::nullopt;
     return Slot{++m_number, m_line.substr(start, end - start), start};
 }
 
@@ -284,12 +281,6 @@ std::string_view slotOf(std::string_view line, int k)
             return slot->text;
     }
     return {};
-}
-
-bool hasEmptySlot(std::string_view line)
-{
-    return std::adjacent_find(line.begin(), line.end(),
-                              [](char a, char b) { return a == ',' && b == ','; }) != line.end();
 }
 
 SlotAddress addressOf(std::int64_t slotNumber)
@@ -326,104 +317,158 @@ std::optional<std::string_view> lineReachedBy(std::string_view text, std::int64_
     return lastMarkedLine(text);
 }
 
-DrawReach::DrawReach(std::string_view text) : DrawReach(text, slotCountOf(text)) {}
+namespace {
 
-DrawReach::DrawReach(std::string_view text, std::int32_t slotCount)
+// The largest decade a draw number can have: the slot count holds at most INT32_MAX.
+constexpr std::int64_t kLastDecade = (std::int64_t{INT32_MAX} + 9) / 10;
+
+// The last digit of the numbers that reach slot k (0 to 9).
+std::int64_t unitsOfSlot(std::size_t k)
 {
-    const std::int64_t lastNumber = lastDrawNumber(slotCount);
-    const std::int64_t lastDecade = lastNumber / 10;
-    absl::flat_hash_set<std::int64_t> decadesFound;
-    const auto firstOfDecade = [&](std::int64_t decade) { return decadesFound.insert(decade).second; };
-    std::int64_t reachedByOwnMarker[kSlotsPerLine] = {}; // numbers reaching a line, by last digit
-    std::int64_t wholeDecades = 0;                       // ... plus one for each digit per decade
-    LineReader reader(text);
-    while (const auto line = reader.next()) {
-        if (!carriesMarker(line->text))
-            continue;
-        m_lastMarkedLine = line->start;
-        const std::int64_t decade = decadeOfLine(line->text);
-        m_beyond = m_beyond || decade > lastDecade;
-        // Only the first line of a marker is ever found.
-        if (decade < 1 || decade > lastDecade || !firstOfDecade(decade))
-            continue;
-        if (decade * 10 + 9 <= lastNumber) {
-            m_wholeDecades.insert(line->start); // the whole decade: every slot once
-            ++wholeDecades;
-            continue;
+    return static_cast<std::int64_t>((k + 1) % 10);
+}
+
+} // namespace
+
+ListWalk::ListWalk(std::string_view bytes)
+    : m_bytes(bytes), m_begin(listStart(bytes)), m_pos(m_begin),
+      m_number(linesBeforeList(bytes) + 1)
+{
+    if (const auto last = lastMarkedLine(bytes.substr(m_begin))) {
+        m_lastMarked = static_cast<std::size_t>(last->data() - bytes.data());
+        m_slotCount = markerNumber(*last);
+    }
+    m_lastNumber = lastDrawNumber(m_slotCount);
+}
+
+bool ListWalk::firstOfDecade(std::int64_t decade)
+{
+    const auto at = static_cast<std::size_t>(decade);
+    if (at >= m_decadesSeen.size())
+        m_decadesSeen.resize(at + 1);
+    if (m_decadesSeen[at])
+        return false;
+    m_decadesSeen[at] = true;
+    const std::int64_t lastDecade = m_lastNumber / 10;
+    if (decade < lastDecade)
+        ++m_wholeDecadesFound;
+    else if (decade == lastDecade)
+        m_lastDecadeFound = true;
+    return true;
+}
+
+const ListLine* ListWalk::next()
+{
+    if (m_pos >= m_bytes.size())
+        return nullptr;
+    ListLine& line = m_line;
+    line.number = m_number++;
+    line.decade = 0;
+    line.firstOfDecade = false;
+    line.beyond = {};
+    line.numbers.fill(0);
+    line.ownReach.reset();
+    std::size_t first = std::string_view::npos; // the comma that ends the marker
+    std::size_t open = std::string_view::npos;  // the comma that opens the next slot
+    std::size_t beyond = 0;
+    int closed = 0;
+    const Line read = readLine(m_bytes, m_pos, [&](std::size_t comma) {
+        if (open != std::string_view::npos && closed < kSlotsPerLine) {
+            line.slotText[static_cast<std::size_t>(closed++)] =
+                m_bytes.substr(open + 1, comma - open - 1);
+            beyond = comma + 1;
         }
-        m_partialLine = line->start;
-        for (std::int64_t number = decade * 10; number <= lastNumber; ++number) {
-            m_partialSlots.set(static_cast<std::size_t>(slotIndexOfNumber(number)));
-            ++reachedByOwnMarker[number % 10];
+        if (open == std::string_view::npos)
+            first = comma;
+        open = comma;
+    });
+    line.text = read.text;
+    line.start = read.start;
+    line.slotsHad = closed;
+    const std::size_t end = read.start + read.text.size();
+    if (closed == kSlotsPerLine)
+        line.beyond = m_bytes.substr(beyond, end - beyond);
+    m_pos = end + read.end.size();
+    if (read.end != kCrLf)
+        m_lineEndsToMend.push_back({end, read.end.size(), kCrLf});
+
+    if (first != std::string_view::npos && carriesMarker(line.text)) {
+        const std::string_view marker = m_bytes.substr(read.start, first - read.start);
+        m_largestMarker = std::max<std::int64_t>(m_largestMarker, numberOfMarker(marker));
+        line.decade = blockNumberOfMarker(marker) / 10;
+        // Past the last decade a draw can have, a marker is never found.
+        line.firstOfDecade =
+            line.decade > 0 && line.decade <= kLastDecade && firstOfDecade(line.decade);
+    }
+    line.largestMarker = m_largestMarker;
+
+    const std::int64_t lastDecade = m_lastNumber / 10;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(closed); ++k) {
+        const std::int64_t units = unitsOfSlot(k);
+        if (line.firstOfDecade && line.decade * 10 + units <= m_lastNumber) {
+            line.ownReach.set(k);
+            line.numbers[k] = 1;
+        }
+        // The last marked line takes the numbers of every missing marker: every line with a
+        // decade's marker has been read by now.
+        if (line.start == m_lastMarked && lastDecade > 0) {
+            const std::int64_t missing = (lastDecade - 1 - m_wholeDecadesFound) +
+                                         (!m_lastDecadeFound && units <= m_lastNumber % 10 ? 1 : 0);
+            line.numbers[k] += static_cast<std::uint64_t>(missing);
         }
     }
-    if (m_lastMarkedLine) {
-        for (int units = 0; units < 10; ++units) {
-            const std::int64_t missing =
-                countEndingIn(10, lastNumber, units) - reachedByOwnMarker[units] - wholeDecades;
-            m_byMissingMarker[static_cast<std::size_t>(slotIndexOfNumber(units))] =
-                static_cast<std::uint64_t>(missing);
-        }
-    }
+    return &line;
 }
 
-bool DrawReach::settled() const
+std::optional<std::int64_t> ListWalk::nextBlockNumber() const
 {
-    return !m_beyond && !m_partialLine &&
-           std::all_of(m_byMissingMarker.begin(), m_byMissingMarker.end(),
-                       [](std::uint64_t numbers) { return numbers == 0; });
-}
-
-std::bitset<kSlotsPerLine> DrawReach::byOwnMarker(std::size_t lineStart) const
-{
-    if (m_wholeDecades.contains(lineStart))
-        return std::bitset<kSlotsPerLine>().set();
-    if (m_partialLine == lineStart)
-        return m_partialSlots;
-    return {};
-}
-
-std::uint64_t DrawReach::numbersReaching(std::size_t lineStart, int slotIndex) const
-{
-    const auto index = static_cast<std::size_t>(slotIndex);
-    std::uint64_t count = byOwnMarker(lineStart)[index] ? 1 : 0;
-    if (m_lastMarkedLine == lineStart)
-        count += m_byMissingMarker[index];
-    return count;
-}
-
-std::bitset<kSlotsPerLine> DrawReach::reached(std::size_t lineStart) const
-{
-    std::bitset<kSlotsPerLine> slots = byOwnMarker(lineStart);
-    if (m_lastMarkedLine == lineStart) {
-        for (std::size_t k = 0; k < m_byMissingMarker.size(); ++k) {
-            if (m_byMissingMarker[k] > 0)
-                slots.set(k);
-        }
-    }
-    return slots;
-}
-
-std::bitset<kSlotsPerLine> DrawReach::reachedSlots(const Line& line) const
-{
-    std::bitset<kSlotsPerLine> slots = reached(line.start);
-    if (slots.any())
-        slots &= existingSlots(line.text);
-    return slots;
-}
-
-std::optional<std::int64_t> nextBlockNumber(std::string_view text)
-{
-    std::int64_t largest = 0;
-    LineReader reader(text);
-    while (const auto line = reader.next()) {
-        if (carriesMarker(line->text))
-            largest = std::max<std::int64_t>(largest, markerNumber(line->text));
-    }
-    const std::int64_t next = largest / 10 * 10 + 10;
+    const std::int64_t next = m_largestMarker / 10 * 10 + 10;
     if (next > kLargestMarker)
         return std::nullopt;
     return next;
+}
+
+void ListWalk::rewrite(std::string& bytes, std::vector<Edit> edits, std::string_view appended) const
+{
+    edits.insert(edits.end(), m_lineEndsToMend.begin(), m_lineEndsToMend.end());
+    edits.push_back({0, m_begin, {}});
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
+    // The edits that shorten the text first, front to back: each part moves once towards the
+    // start. The others then grow it back to front, each part moving once towards the end.
+    std::vector<Edit> growing;
+    std::size_t kept = 0;   // the new text before this is final
+    std::size_t copied = 0; // the old text from here on is still to be kept
+    for (const Edit& edit : edits) {
+        if (edit.cut == 0 && edit.put.empty())
+            continue;
+        if (edit.put.size() >= edit.cut) {
+            growing.push_back({edit.at - (copied - kept), edit.cut, edit.put});
+            continue;
+        }
+        std::memmove(bytes.data() + kept, bytes.data() + copied, edit.at - copied);
+        kept += edit.at - copied;
+        std::copy(edit.put.begin(), edit.put.end(),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += edit.put.size();
+        copied = edit.at + edit.cut;
+    }
+    bytes.erase(kept, copied - kept);
+    std::size_t end = bytes.size(); // the old text before this is still to be moved
+    std::size_t grown = appended.size();
+    for (const Edit& edit : growing)
+        grown += edit.put.size() - edit.cut;
+    bytes.resize(bytes.size() + grown);
+    std::size_t to = bytes.size() - appended.size(); // the new text from here on is in place
+    std::copy(appended.begin(), appended.end(), bytes.begin() + static_cast<std::ptrdiff_t>(to));
+    for (auto edit = growing.rbegin(); edit != growing.rend(); ++edit) {
+        const std::size_t rest = end - (edit->at + edit->cut);
+        to -= rest;
+        std::memmove(bytes.data() + to, bytes.data() + edit->at + edit->cut, rest);
+        to -= edit->put.size();
+        std::copy(edit->put.begin(), edit->put.end(),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(to));
+        end = edit->at;
+    }
 }
 
 } // namespace zorva

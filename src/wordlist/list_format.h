@@ -4,7 +4,6 @@
 // list asks this file; nothing else walks commas, reads markers or writes them.
 #pragma once
 
-#include <absl/container/flat_hash_set.h>
 #include <array>
 #include <bitset>
 #include <cstddef>
@@ -33,7 +32,7 @@ struct Line {
 };
 
 /// Reads a text line by line. CR LF, a lone LF and a lone CR each end a line; a line end at the
-/// very end starts no further line. The only place where line ends are recognised.
+/// very end starts no further line.
 class LineReader {
 public:
     explicit LineReader(std::string_view text) : m_text(text) {}
@@ -53,10 +52,8 @@ std::size_t listStart(std::string_view bytes);
 /// How many lines an editor shows before the list's first line.
 std::size_t linesBeforeList(std::string_view bytes);
 
-/// What a rewrite keeps of these file bytes, less the CR LF it puts after the last line: the
-/// list's lines (from listStart) joined by CR LF. Bytes already in that form are kept as they
-/// are, unsplit. The word commands work on this text: a slot, bounded by two commas, never spans
-/// a line end.
+/// The list's lines (from listStart) joined by CR LF, without a line end after the last one.
+/// Bytes already in that form, with one CR LF after the last line, are kept as they are.
 std::string joinedText(std::string bytes);
 
 /// The joined text as the file holds it: one CR LF after the last line.
@@ -77,23 +74,20 @@ std::int64_t blockNumberOf(std::string_view line);
 /// The marker text of a block number: a space, then its digits (20 gives " 20").
 std::string markerText(std::int64_t blockNumber);
 
-/// Appends a block line whose first slots hold the words (ten at most), after a CR LF unless
-/// the text is empty: the marker, its comma, and ten slots each closed by a comma.
+/// Appends a block line as the file holds it, whose first slots hold the words (ten at most):
+/// the marker, its comma, ten slots each closed by a comma, and CR LF.
 void appendBlockLine(std::string& text, std::int64_t blockNumber,
                      std::span<const std::string_view> words = {});
 
-/// The joined text of a brand-new list: one block line, " 10", all its slots empty.
+/// The bytes of a brand-new list: one block line, " 10", all its slots empty.
 std::string newListText();
-
-/// The most bytes a block line and its line end take beside its words.
-inline constexpr std::size_t kBlockLineBytes = 2 + 1 + 11 + 1 + kSlotsPerLine;
 
 /// The last line of a text that carries a marker, found from the end. When firstLineWhole is
 /// false the text's first line may be cut (a window read from the end of a file) and is never
 /// taken.
 std::optional<std::string_view> lastMarkedLine(std::string_view text, bool firstLineWhole = true);
 
-/// The slot count of a text (the joined text, or file bytes from listStart): the number of its
+/// The slot count of a text (file bytes from listStart, or the joined text): the number of its
 /// last line that carries a marker; lines after it without one are skipped. 0 when no line
 /// carries one.
 std::int32_t slotCountOf(std::string_view text);
@@ -108,21 +102,17 @@ struct Slot {
 
 /// Reads the slots of a line: slot k is the text between its k-th and (k+1)-th commas, counting
 /// the comma after the marker as the first. Slots past the tenth are read too; no draw reaches
-/// them. The only place where commas are walked.
+/// them.
 class SlotReader {
 public:
     explicit SlotReader(std::string_view line);
     /// The next slot, or nothing after the last one.
     std::optional<Slot> next();
-    /// What follows the last comma (the whole line when it has none); known once next() has
-    /// given nothing.
-    std::string_view tail() const { return m_tail; }
 
 private:
     std::string_view m_line;
     std::size_t m_comma; // the comma that opens the next slot (npos: none left)
     int m_number = 0;
-    std::string_view m_tail;
 };
 
 /// Slot k (from 1) of a line. Empty when the line has too few commas.
@@ -138,9 +128,6 @@ inline bool isBlank(std::string_view slot)
     return true;
 }
 
-/// True when the line has an empty slot: two commas side by side.
-bool hasEmptySlot(std::string_view line);
-
 /// The line and slot that a drawn number reaches: the first line whose marker is the number's
 /// text with its last digit turned to 0, and the slot of its last digit (0 meaning slot 10).
 /// Numbers whose marker no line carries reach the last line that carries a marker.
@@ -155,67 +142,94 @@ SlotAddress addressOf(std::int64_t slotNumber);
 /// carries a marker.
 std::optional<std::string_view> lineReachedBy(std::string_view text, std::int64_t slotNumber);
 
-/// Which slots of which lines the draw numbers 10 to slotCount + 9 reach, and how many numbers
-/// reach each. Lines are named by where they start in the text the reach was worked out on.
-class DrawReach {
-public:
-    DrawReach(std::string_view text, std::int32_t slotCount);
-    /// With the text's own slot count (see slotCountOf).
-    explicit DrawReach(std::string_view text);
+/// A line of the list as the walk reads it, with what every reader and writer asks of it.
+struct ListLine {
+    std::string_view text;
+    std::size_t start = 0;  ///< where it starts in the walked bytes
+    std::size_t number = 0; ///< its number as an editor shows it (the file's first line is 1)
+    /// d when its marker is " <10d>" as the program writes one, else 0.
+    std::int64_t decade = 0;
+    /// The first line with its marker: the one a draw finds. All ten of its slots are reached
+    /// by numbers of its own marker once a block line is appended.
+    bool firstOfDecade = false;
+    /// The largest marker number so far (see markerNumber), this line's included.
+    std::int64_t largestMarker = 0;
+    int slotsHad = 0; ///< how many of slots 1 to 10 the line has (their closing comma)
+    /// The texts of slots 1 to 10, at 0 to 9 ("slots" is a word of Qt's).
+    std::array<std::string_view, kSlotsPerLine> slotText;
+    /// What follows the tenth slot's comma: more slots, which no draw reaches, and a tail.
+    std::string_view beyond;
+    /// How many draw numbers reach each slot (0 to 9), the numbers of missing markers included.
+    std::array<std::uint64_t, kSlotsPerLine> numbers{};
+    /// The slots that the draw number of the line's own marker reaches.
+    std::bitset<kSlotsPerLine> ownReach;
 
-    /// The slots (index 0..9) of the line that numbers of its own marker reach: those stay in
-    /// reach whatever is added after them.
-    std::bitset<kSlotsPerLine> byOwnMarker(std::size_t lineStart) const;
-    /// How many numbers reach the slot (index 0..9) of the line.
-    std::uint64_t numbersReaching(std::size_t lineStart, int slotIndex) const;
-    /// The slots of the line that some number reaches, whether the line has them or not.
-    std::bitset<kSlotsPerLine> reached(std::size_t lineStart) const;
-    /// The slots of this line (which starts at lineStart) that some number reaches and that the
-    /// line has.
-    std::bitset<kSlotsPerLine> reachedSlots(const Line& line) const;
-    /// True when every number reaches a line by its own marker, every decade whole, and no
-    /// marker stands beyond them: a block line appended at the next ten changes the reach of no
-    /// line before it (the lists the game writes).
-    bool settled() const;
-
-private:
-    bool m_beyond = false;                    // a line's marker is a decade past the count
-    absl::flat_hash_set<std::size_t> m_wholeDecades; // lines whose ten numbers all count, by start
-    std::optional<std::size_t> m_partialLine; // the line of a last decade cut by the count
-    std::bitset<kSlotsPerLine> m_partialSlots;
-    std::optional<std::size_t> m_lastMarkedLine; // takes the numbers of every missing marker
-    std::array<std::uint64_t, kSlotsPerLine> m_byMissingMarker{};
-};
-
-/// The words of the list: each non-blank slot that a draw reaches, in file order (a word that
-/// stands in two such slots comes twice). The text is the joined text, or file bytes from
-/// listStart; the reach, when given, is the text's own.
-template <typename Visit>
-void forEachListedWord(std::string_view text, const DrawReach& reach, Visit&& visit)
-{
-    LineReader reader(text);
-    while (const auto line = reader.next()) {
-        const auto reached = reach.reached(line->start);
-        if (reached.none())
-            continue;
-        SlotReader lineSlots(line->text); // "slots" is a word of Qt's
-        for (auto slot = lineSlots.next(); slot && slot->number <= kSlotsPerLine;
-             slot = lineSlots.next()) {
-            if (reached[static_cast<std::size_t>(slot->number - 1)] && !isBlank(slot->text))
-                visit(slot->text);
+    bool reached(std::size_t k) const { return numbers[k] > 0; }
+    /// Where a slot's text (a view into this line) starts in the walked bytes.
+    std::size_t placeOf(std::string_view slot) const
+    {
+        return start + static_cast<std::size_t>(slot.data() - text.data());
+    }
+    /// The slots past the tenth, in order: each is the text before the next comma.
+    template <typename Visit> void forEachSlotBeyond(Visit&& visit) const
+    {
+        std::string_view rest = beyond;
+        for (std::size_t comma = rest.find(','); comma != std::string_view::npos;
+             comma = rest.find(',')) {
+            visit(rest.substr(0, comma));
+            rest.remove_prefix(comma + 1);
         }
     }
-}
+};
 
-template <typename Visit> void forEachListedWord(std::string_view text, Visit&& visit)
-{
-    forEachListedWord(text, DrawReach(text), visit);
-}
+/// A change to walked bytes: `cut` bytes at `at` give way to `put`.
+struct Edit {
+    std::size_t at = 0;
+    std::size_t cut = 0;
+    std::string_view put;
+};
 
-/// The marker of a block line appended to this text: the next multiple of ten above every
-/// line's marker, so that its own numbers reach it whatever comes after; 10 for a text without
-/// one. Nothing when it would pass kLargestMarker.
-std::optional<std::int64_t> nextBlockNumber(std::string_view text);
+/// Reads file bytes once, line by line from where the list starts, and yields each line with
+/// its marker, its slots and the draw numbers that reach each one. The slot count comes first,
+/// from the last line that carries a marker, found from the end; every line that carries a
+/// decade's marker stands at or before that line, so when the walk reaches it the missing
+/// markers are known and the numbers that go to it settled. The one place where a line is split
+/// into slots and a draw's reach is worked out.
+class ListWalk {
+public:
+    explicit ListWalk(std::string_view bytes);
+
+    /// The next line (valid until the next call), or nothing after the last one.
+    const ListLine* next();
+
+    std::int32_t slotCount() const { return m_slotCount; }
+    /// After the last line: the marker of a block line appended now, the next multiple of ten
+    /// above every marker, so that its own numbers reach it whatever comes after; 10 for a list
+    /// without one. Nothing when it would pass kLargestMarker.
+    std::optional<std::int64_t> nextBlockNumber() const;
+    /// After the last line: turns the walked bytes, in place, into the bytes to save. The list
+    /// from its first line with each line ending in CR LF, the edits made (inside lines, none
+    /// overlapping another), then `appended`.
+    void rewrite(std::string& bytes, std::vector<Edit> edits, std::string_view appended = {}) const;
+
+private:
+    bool firstOfDecade(std::int64_t decade);
+
+    std::string_view m_bytes;
+    std::size_t m_begin; // where the list starts
+    std::size_t m_pos;
+    std::size_t m_number;
+    std::size_t m_lastMarked = std::string_view::npos; // where the last marked line starts
+    std::int32_t m_slotCount = 0;
+    std::int64_t m_lastNumber; // the largest number a draw gives: slotCount + 9
+    std::int64_t m_largestMarker = 0;
+    std::vector<bool> m_decadesSeen; // by decade: a line with its marker was read
+    // The decades below the last one a draw reaches, and that one, that have a line.
+    std::int64_t m_wholeDecadesFound = 0;
+    bool m_lastDecadeFound = false;
+    std::vector<Edit> m_lineEndsToMend; // line ends that are not CR LF, in order
+    ListLine m_line;                    // the line given last
+};
 
 /// The bytes without a UTF-8 byte-order mark at their start.
 std::string_view withoutByteOrderMark(std::string_view bytes);

@@ -81,20 +81,23 @@ WordBatch askWords(DisplayOperations& display, std::string_view caption, std::si
 
 CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& display,
                               const WordCommand& command, const WordBatch& words,
-                              std::optional<std::string_view> initialText, std::size_t room,
-                              std::vector<WordFate>* fatesOut)
+                              std::optional<std::string_view> initialText, CommandFates* fatesOut)
 {
     // The dialog is modal: the words are asked for before the lock is taken, and every box is
     // shown after it has been let go, so that no other copy of the game waits on a player.
     if (words.empty())
         return CommandOutcome::Cancelled;
-    std::vector<WordFate> fates;
+    CommandFates fates;
     const UpdateResult result = dictionary.update(
         [&](std::string& text) {
+            // The change reads and gives the text as saved; the writer adds the last CR LF.
+            text = savedText(std::move(text));
             fates = command.change(text, words);
-            return std::find(fates.begin(), fates.end(), WordFate::Taken) != fates.end();
+            text.resize(text.size() - 2);
+            return std::find(fates.words.begin(), fates.words.end(), WordFate::Taken) !=
+                   fates.words.end();
         },
-        initialText, room);
+        initialText);
     tellFailure(dictionary, display, result);
     switch (result) {
     case UpdateResult::Unreadable:
@@ -116,18 +119,25 @@ CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& d
         return outcome;
     }
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (fates[i] == WordFate::Refused)
-            display.showMessage(command.refusalTitle,
-                                messages::aboutWord(words[i], command.refusalReason),
-                                MessageIcon::Information);
-        else if (fates[i] == WordFate::NoRoom)
-            display.showMessage(command.refusalTitle,
-                                messages::aboutWord(words[i], messages::kListFull),
-                                MessageIcon::Information);
-        else if (fates[i] == WordFate::Repeated)
-            display.showMessage(command.refusalTitle,
-                                messages::aboutWord(words[i], messages::kGivenTwice),
-                                MessageIcon::Information);
+        std::string reason;
+        switch (fates.words[i]) {
+        case WordFate::Taken:
+            continue;
+        case WordFate::Refused:
+            reason = command.refusalReason;
+            break;
+        case WordFate::NoRoom:
+            reason = messages::listFull(kLargestMarker);
+            break;
+        case WordFate::Repeated:
+            reason = messages::kGivenTwice;
+            break;
+        case WordFate::LineToMend:
+            reason = messages::lineToMend(fates.lineToMend);
+            break;
+        }
+        display.showMessage(command.refusalTitle, messages::aboutWord(words[i], reason),
+                            MessageIcon::Information);
     }
     return outcome;
 }

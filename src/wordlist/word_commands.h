@@ -33,13 +33,24 @@ enum class WordFate : std::uint8_t {
     Refused,  ///< already in the list (adding) or in no slot (deleting)
     NoRoom,   ///< adding: no empty slot in reach, and a new block line would pass kLargestMarker
     Repeated, ///< deleting: given earlier in the same command, which deleted it
+    /// adding: a new block line would take listed words of a hand-edited line out of reach, and
+    /// no empty slot that a draw reaches is left
+    LineToMend,
 };
 
-/// One word-list command: its dialog caption, its change to the joined text of the file for a
-/// list of words in turn (what became of each word), and the box that tells a refusal.
+/// What a command did with each of its words, and for LineToMend the line to mend (from 1, as
+/// an editor numbers the file's lines).
+struct CommandFates {
+    std::vector<WordFate> words;
+    std::size_t lineToMend = 0;
+};
+
+/// One word-list command: its dialog caption, its change to the text of the file as saved for a
+/// list of words in turn (what became of each word; the new text in its place when one was
+/// taken), and the box that tells a refusal.
 struct WordCommand {
     std::string_view caption;
-    std::vector<WordFate> (*change)(std::string& text, const WordBatch& words);
+    CommandFates (*change)(std::string& text, const WordBatch& words);
     std::string_view refusalTitle;
     std::string_view refusalReason;
 };
@@ -62,12 +73,12 @@ WordBatch askWords(DisplayOperations& display, std::string_view caption, std::si
 
 /// Runs one locked update of the file with the change for all the words, then tells the player
 /// of each refused word, or of a failure. No word: nothing is read or written. When the file
-/// does not exist and initialText is given, it starts as that text and is created. The text is
-/// read with room for `room` more bytes (see Dictionary::update). Given fatesOut, a caller that
-/// tells the refusals in its own words gets what became of each word there instead.
+/// does not exist and initialText is given, it starts as that text and is created. Given
+/// fatesOut, a caller that tells the refusals in its own words gets what became of each word
+/// there instead.
 CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& display,
                               const WordCommand& command, const WordBatch& words,
                               std::optional<std::string_view> initialText = std::nullopt,
-                              std::size_t room = 0, std::vector<WordFate>* fatesOut = nullptr);
+                              CommandFates* fatesOut = nullptr);
 
 } // namespace zorva

@@ -908,7 +908,7 @@ TEST_P(CheckLists, NameEachProblemWithItsLine)
 {
     std::vector<std::string> problems;
     const std::size_t drawable = checkList(
-        GetParam().text, 1, [&](const std::string& problem) { problems.push_back(problem); });
+        GetParam().text, [&](const std::string& problem) { problems.push_back(problem); });
     EXPECT_EQ(problems, GetParam().problems);
     EXPECT_EQ(drawable, GetParam().drawable);
 }
@@ -931,6 +931,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "ligne 3 : repère 10 déjà vu à la ligne 1 : ses numéros vont là-bas",
                    "ligne 3 : « C » (case 1) n'est atteint par aucun tirage"},
                   3},
+        // Ten slots, well formed, then text after the tenth slot's comma.
+        CheckCase{"tail_after_the_tenth_slot",
+                  " 10,CHAT,LOUP,,,,,,,,,NOTE",
+                  {"ligne 1 : " + kNotABlock},
+                  2},
         CheckCase{"eleventh_slot",
                   " 10,A,,,,,,,,,,KK,",
                   {"ligne 1 : " + kNotABlock,
@@ -1034,7 +1039,10 @@ TEST(ManyWordsAtOnce, SameFileAsOneAfterTheOther)
                                                  " 2147483620,,,,,,,,,,,",
                                                  " 2147483630,C,D,E,F,G,H,I,J,K,L,",
                                                  " 2147483640,M,N,O,P,Q,R,S,T,U,V,",
-                                                 " 99999999999,W,,,,,,,,,,"};
+                                                 " 99999999999,W,,,,,,,,,,",
+                                                 " 20 ,KIWI,LIME,,,,,,,,,",
+                                                 " 45,,X,,,,,,,,",
+                                                 " 30,  ,,,,,,,,,,"};
     // First a list whose last decade the slot count cuts (15: the numbers 20 to 24 reach
     // " 20"): the first new line makes that decade whole and its empty slots come into reach.
     const std::string cutDecade =
@@ -1047,11 +1055,13 @@ TEST(ManyWordsAtOnce, SameFileAsOneAfterTheOther)
 
         std::string oneByOne = text;
         std::vector<WordFate> fates;
+        std::size_t lineToMend = 0;
         for (std::size_t i = 0; i < words.size(); ++i)
-            fates.push_back(addOneWord(oneByOne, words[i]));
+            fates.push_back(addOneWord(oneByOne, words[i], &lineToMend));
         const WordsAdded atOnce = withWordsAdded(text, words);
         ASSERT_EQ(atOnce.text, oneByOne) << "list:\n" << text;
         ASSERT_EQ(atOnce.fates, fates) << "list:\n" << text;
+        ASSERT_EQ(atOnce.lineToMend, lineToMend) << "list:\n" << text;
     }
 }
 

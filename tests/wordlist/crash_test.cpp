@@ -34,6 +34,8 @@ UpdateResult toggle(const Dictionary& dictionary)
     return dictionary.update([](std::string& text) {
         auto added = withWordAdded(text, "ZORVA");
         text = added ? std::move(*added) : *withWordDeleted(std::move(text), "ZORVA");
+        // The model gives the bytes as saved; an update saves the joined text it is handed.
+        text = joinedText(std::move(text));
         return true;
     });
 }

@@ -281,7 +281,7 @@ std::vector<std::array<std::uint64_t, kSlotsPerLine>> countByNumbers(const std::
     return counts;
 }
 
-TEST(DrawReach, EachSlotWeighsTheNumbersThatReachIt)
+TEST(ListWalk, EachSlotWeighsTheNumbersThatReachIt)
 {
     const std::string e = ",,,,,,,,,,,";
     const std::vector<std::vector<std::string>> files{
@@ -295,27 +295,28 @@ TEST(DrawReach, EachSlotWeighsTheNumbersThatReachIt)
         {"\xEF\xBB\xBF 10" + e, " 20" + e}, // a byte-order mark before the first marker
         {" 10" + e, " 20,A,B"},             // a last line with few commas
         {"10" + e, "X,"},                   // no marker at all
+        {" 10" + e, " 30" + e, " 20 " + e}, // the last marked line is no decade's: 20 to 29
+        {" 30" + e, " 10" + e, " 20" + e, " 7" + e}, // a count of 7: 10 to 16 only
     };
     for (const auto& lines : files) {
         std::string bytes;
         for (const auto& line : lines)
             bytes += line + "\r\n";
         const std::string text = joinedText(bytes);
-        const std::int32_t slotCount = slotCountOf(text);
-        for (const std::int32_t count : {slotCount, slotCount + 13}) {
-            const DrawReach reach(text, count);
-            const auto expected = countByNumbers(text, count);
-            LineReader reader(text);
-            std::size_t i = 0;
-            for (; const auto line = reader.next(); ++i) {
-                ASSERT_LT(i, expected.size()) << bytes;
-                for (int k = 0; k < kSlotsPerLine; ++k)
-                    EXPECT_EQ(reach.numbersReaching(line->start, k),
-                              expected[i][static_cast<std::size_t>(k)])
-                        << bytes << "slot count " << count << ", line " << i << ", slot " << k + 1;
-            }
-            EXPECT_EQ(i, expected.size()) << bytes;
+        const auto expected = countByNumbers(text, slotCountOf(text));
+        ListWalk walk(bytes);
+        std::size_t i = 0;
+        for (; const auto line = walk.next(); ++i) {
+            ASSERT_LT(i, expected.size()) << bytes;
+            EXPECT_EQ(line->number, i + 1) << bytes;
+            // A slot the line lacks holds nothing: the numbers that reach it find it empty.
+            auto reaching = expected[i];
+            for (auto k = static_cast<std::size_t>(line->slotsHad); k < reaching.size(); ++k)
+                reaching[k] = 0;
+            EXPECT_EQ(line->numbers, reaching) << bytes << "line " << i;
         }
+        EXPECT_EQ(i, expected.size()) << bytes;
+        EXPECT_EQ(walk.slotCount(), slotCountOf(text)) << bytes;
     }
 }
 

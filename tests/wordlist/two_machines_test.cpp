@@ -119,7 +119,11 @@ bool holds(std::string_view list, std::string_view word)
 std::size_t wordCount(const std::string& bytes)
 {
     std::size_t count = 0;
-    forEachListedWord(joinedText(bytes), [&](std::string_view) { ++count; });
+    ListWalk walk(bytes);
+    while (const auto line = walk.next()) {
+        for (std::size_t k = 0; k < static_cast<std::size_t>(line->slotsHad); ++k)
+            count += line->reached(k) && !isBlank(line->slotText[k]) ? 1u : 0u;
+    }
     return count;
 }
 

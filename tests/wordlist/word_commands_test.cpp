@@ -5,6 +5,7 @@
 #include "wordlist/delete_word.h"
 
 #include <fcntl.h>
+#include <set>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -143,8 +144,26 @@ TEST(FirstEmptySlot, FoundWhereverItStandsInALongLine)
         WordBatch words;
         words.push("NEUF");
         const WordsAdded after = withWordsAdded(before, words);
-        EXPECT_EQ(after.text, expected) << length;
+        EXPECT_EQ(after.text, expected + "\r\n") << length;
     }
+}
+
+TEST(Rewrite, EndsEveryLineWithCrLfAndDropsWhatStandsAboveTheList)
+{
+    // Bytes as an editor may leave them: a mark and a blank line on top, lone LF and CR ends, no
+    // end after the last line. The rewrite is the model's, and the lines stay the same.
+    const std::string bytes = "\xEF\xBB\xBF\n 10,A,,\n 20,NEUF,\r 30,C,\r\n\nNOTES";
+    WordBatch words;
+    words.push("LOUP");
+    const WordsAdded added = withWordsAdded(bytes, words);
+    EXPECT_EQ(added.text, withWordAdded(bytes, "LOUP"));
+    EXPECT_EQ(added.text, crlf({" 10,A,LOUP,", " 20,NEUF,", " 30,C,", "", "NOTES"}));
+    std::string deleted = bytes;
+    WordBatch neuf;
+    neuf.push("NEUF");
+    EXPECT_EQ(deleteWordsFrom(deleted, neuf), std::vector<WordFate>{WordFate::Taken});
+    EXPECT_EQ(deleted, withWordDeleted(bytes, "NEUF"));
+    EXPECT_EQ(deleted, crlf({" 10,A,,", " 20,,", " 30,C,", "", "NOTES"}));
 }
 
 TEST(DeleteWords, OnlyTheWholeSlotWhereverItStands)
@@ -157,7 +176,7 @@ TEST(DeleteWords, OnlyTheWholeSlotWhereverItStands)
         WordBatch words;
         words.push("LOUP");
         EXPECT_EQ(deleteWordsFrom(text, words), std::vector<WordFate>{WordFate::Taken});
-        EXPECT_EQ(text, before + ",") << length;
+        EXPECT_EQ(text, before + ",\r\n") << length;
         EXPECT_EQ(deleteWordsFrom(text, words), std::vector<WordFate>{WordFate::Refused});
     }
 }
@@ -193,20 +212,19 @@ TEST_F(WordCommands, DeletingEmptiesEverySlotOfAMarkedLineAndKeepsTheLines)
 TEST_F(WordCommands, NoNewLinePastTheLargestMarker)
 {
     // 2147483640 is the last multiple of ten a slot count holds: the line after it is refused,
-    // the file stays as it was. Below it, the next ten is taken.
+    // the file stays as it was. Below it, the next ten above the largest marker is taken.
     const std::string full = ",A,B,C,D,E,F,G,H,I,J,";
-    for (const auto& [marker, room] :
-         std::vector<std::pair<std::string, bool>>{{" 2147483630", true},
-                                                   {" 2147483639", true},
-                                                   {" 2147483640", false},
-                                                   {" 2147483647", false}}) {
-        const std::string before = crlf({marker + full});
+    const std::string last = " 2147483630,K,L,M,N,O,P,Q,R,S,T,";
+    for (const auto& [before, room] :
+         std::vector<std::pair<std::string, bool>>{{crlf({" 2147483630" + full}), true},
+                                                   {crlf({" 2147483639" + full, last}), true},
+                                                   {crlf({" 2147483640" + full}), false},
+                                                   {crlf({" 2147483647" + full}), false}}) {
         writeFile(file(), before);
         display.messages.clear();
-        EXPECT_EQ(add("LOUP"), room ? CommandOutcome::Changed : CommandOutcome::Refused) << marker;
-        EXPECT_EQ(readFile(file()),
-                  room ? crlf({marker + full, " 2147483640,LOUP,,,,,,,,,,"}) : before)
-            << marker;
+        EXPECT_EQ(add("LOUP"), room ? CommandOutcome::Changed : CommandOutcome::Refused) << before;
+        EXPECT_EQ(readFile(file()), room ? before + crlf({" 2147483640,LOUP,,,,,,,,,,"}) : before)
+            << before;
         if (!room) {
             EXPECT_EQ(display.messages,
                       (std::vector<Message>{{"HO, HO !",
@@ -214,9 +232,52 @@ TEST_F(WordCommands, NoNewLinePastTheLargestMarker)
                                              "ligne d\xC3\xA9passerait le rep\xC3\xA8re "
                                              "2147483640.\n",
                                              MessageIcon::Information}}))
-                << marker;
+                << before;
         }
     }
+}
+
+TEST_F(WordCommands, AnAddNeverTakesAWordOutOfTheList)
+{
+    // " 20 " is no marker the draw looks for: KIWI and LIME are drawn by the numbers 20 to 29 of
+    // the missing " 20", which a new line " 30" would take. The empty slots those numbers reach
+    // are filled instead, then the add is refused, naming the line to mend.
+    writeFile(file(), crlf({kLine10, " 20 ,KIWI,LIME,,,,,,,,,"}));
+    const auto listed = [&] {
+        std::set<std::string> words;
+        const std::string text = readFile(file());
+        const auto reached = reachableSlots(text);
+        const auto lines = listLines(text);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            for (int k = 1; k <= kSlotsPerLine; ++k) {
+                if (reached[i][static_cast<std::size_t>(k - 1)] && !slotOf(lines[i], k).empty())
+                    words.emplace(slotOf(lines[i], k));
+            }
+        }
+        return words;
+    };
+    std::set<std::string> before = listed();
+    EXPECT_TRUE(before.contains("KIWI") && before.contains("LIME"));
+    for (const std::string word :
+         {"MANGUE", "POIRE", "PECHE", "FIGUE", "KAKI", "NOIX", "PRUNE", "COING"}) {
+        EXPECT_EQ(add(word), CommandOutcome::Changed) << word;
+        before.insert(word);
+        EXPECT_EQ(listed(), before) << word;
+    }
+    EXPECT_EQ(readFile(file()),
+              crlf({kLine10, " 20 ,KIWI,LIME,MANGUE,POIRE,PECHE,FIGUE,KAKI,NOIX,PRUNE,COING,"}));
+    EXPECT_TRUE(display.messages.empty());
+
+    const std::string full = readFile(file());
+    EXPECT_EQ(add("RAISIN"), CommandOutcome::Refused);
+    EXPECT_EQ(readFile(file()), full);
+    EXPECT_EQ(display.messages,
+              (std::vector<Message>{
+                  {"HO, HO !",
+                   "Mot : RAISIN\n\nUne nouvelle ligne \xC3\xB4terait du jeu les mots de la "
+                   "ligne 2 : donnez-lui le rep\xC3\xA8re qui manque (une espace, puis un "
+                   "multiple de 10).\n",
+                   MessageIcon::Information}}));
 }
 
 TEST_F(WordCommands, AnAbsentWordIsReported)

@@ -84,6 +84,21 @@ template <typename Result> auto failsWith(int error)
     };
 }
 
+// The temporary's creation failing with error; every other open goes through.
+std::function<void(SystemCalls&)> failsOnCreate(int error)
+{
+    return [error](SystemCalls& c) {
+        const auto real = c.openat;
+        c.openat = [real, error](int dir, const char* name, int flags, mode_t mode) {
+            if (flags & O_CREAT) {
+                errno = error;
+                return -1;
+            }
+            return real(dir, name, flags, mode);
+        };
+    };
+}
+
 class FailingCallDuringAWrite : public ::testing::TestWithParam<FailingCall> {};
 
 TEST_P(FailingCallDuringAWrite, IsToldAndLeavesTheOldBytesAndNoTemporary)
@@ -110,18 +125,7 @@ TEST_P(FailingCallDuringAWrite, IsToldAndLeavesTheOldBytesAndNoTemporary)
 INSTANTIATE_TEST_SUITE_P(
     Calls, FailingCallDuringAWrite,
     ::testing::Values(
-        FailingCall{"create_enospc",
-                    [](SystemCalls& c) {
-                        const auto real = c.openat;
-                        c.openat = [real](int dir, const char* name, int flags, mode_t mode) {
-                            if (flags & O_CREAT) {
-                                errno = ENOSPC;
-                                return -1;
-                            }
-                            return real(dir, name, flags, mode);
-                        };
-                    },
-                    "le disque est plein"},
+        FailingCall{"create_enospc", failsOnCreate(ENOSPC), "le disque est plein"},
         FailingCall{"chmod_eperm", [](SystemCalls& c) { c.fchmod = failsWith<int>(EPERM); }, ""},
         FailingCall{"write_enospc", [](SystemCalls& c) { c.write = failsWith<ssize_t>(ENOSPC); },
                     "le disque est plein"},
@@ -131,30 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailingCall{"rename_eio", [](SystemCalls& c) { c.renameat2 = failsWith<int>(EIO); }, ""},
         FailingCall{"rename_exdev", [](SystemCalls& c) { c.renameat2 = failsWith<int>(EXDEV); },
                     ""},
-        FailingCall{"create_eacces",
-                    [](SystemCalls& c) {
-                        const auto real = c.openat;
-                        c.openat = [real](int dir, const char* name, int flags, mode_t mode) {
-                            if (flags & O_CREAT) {
-                                errno = EACCES;
-                                return -1;
-                            }
-                            return real(dir, name, flags, mode);
-                        };
-                    },
+        FailingCall{"create_eacces", failsOnCreate(EACCES),
                     "vous n'avez pas le droit d'écrire dans son dossier"},
-        FailingCall{"create_erofs",
-                    [](SystemCalls& c) {
-                        const auto real = c.openat;
-                        c.openat = [real](int dir, const char* name, int flags, mode_t mode) {
-                            if (flags & O_CREAT) {
-                                errno = EROFS;
-                                return -1;
-                            }
-                            return real(dir, name, flags, mode);
-                        };
-                    },
-                    "le disque est en lecture seule"}),
+        FailingCall{"create_erofs", failsOnCreate(EROFS), "le disque est en lecture seule"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // What a path open as a file descriptor names.

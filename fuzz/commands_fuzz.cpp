@@ -84,20 +84,6 @@ std::optional<Reach> reachByNumbers(const std::vector<std::string>& lines)
     return reach;
 }
 
-// The lines that a rewrite keeps of these bytes: the list starts after the byte-order marks and
-// line ends at its top.
-std::vector<std::string> keptLines(std::string_view bytes)
-{
-    for (;;) {
-        if (bytes.starts_with("\xEF\xBB\xBF"))
-            bytes.remove_prefix(3);
-        else if (!bytes.empty() && (bytes[0] == '\r' || bytes[0] == '\n'))
-            bytes.remove_prefix(1);
-        else
-            return splitLines(bytes);
-    }
-}
-
 // The words in the slots that the reach worked out number by number covers.
 std::set<std::string> wordsReached(const std::vector<std::string>& lines, const Reach& reach)
 {
@@ -152,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Adding: as the model adds one word (refused when a draw reaches it; else the first empty
     // slot its own marker reaches, a new block line, or when that line would take words out of
     // the list, the first empty slot a draw reaches), and never a listed word lost.
-    const auto lines = keptLines(bytes);
+    const auto lines = listLines(bytes);
     const bool listed = reachedByADraw(lines, word);
     std::string expected(bytes);
     const WordFate fate = addOneWord(expected, word);
@@ -162,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ZORVA_CHECK(!listed);
         ZORVA_CHECK(added == CommandOutcome::Changed);
         ZORVA_CHECK(afterAdd == expected);
-        const auto addedLines = keptLines(afterAdd);
+        const auto addedLines = listLines(afterAdd);
         ZORVA_CHECK(slotsHolding(addedLines, word) == slotsHolding(lines, word) + 1);
         ZORVA_CHECK(reachedByADraw(addedLines, word));
         // Every word a draw reached before, a draw reaches after, worked out number by number.
@@ -180,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Deleting: every slot of every marked line that holds the word is emptied, nothing else.
-    auto kept = keptLines(afterAdd);
+    auto kept = listLines(afterAdd);
     const CommandOutcome deleted = deleteWord(dictionary, display);
     const std::string afterDelete = fuzz::readBytes(file);
     std::size_t emptied = 0;

@@ -18,6 +18,8 @@ namespace {
 
 using namespace zorva;
 
+constexpr std::string_view kNewWord = "NOUVEAUMOT";
+
 std::string wordNumber(std::int64_t n)
 {
     std::string word;
@@ -91,6 +93,89 @@ void BM_BaselineRead(benchmark::State& state)
         benchmark::DoNotOptimize(readWhole(path));
 }
 
+// The walk alone over the list in memory: every line with its slots and their reach, as every
+// command that reads the whole list sees it. The CPU that an add or a delete spends beyond the
+// baseline rewrite is mostly this.
+void BM_Walk(benchmark::State& state)
+{
+    const std::string bytes = readWhole(lists.of(state.range(0)));
+    for (auto _ : state) {
+        std::size_t reached = 0;
+        ListWalk walk(bytes);
+        while (const auto line = walk.next())
+            reached += line->ownReach.count();
+        benchmark::DoNotOptimize(reached);
+    }
+}
+
+void BM_XLines(benchmark::State& state)
+{
+    const std::string bytes = readWhole(lists.of(state.range(0)));
+    for (auto _ : state) {
+        std::size_t n = 0;
+        LineReader r(bytes);
+        while (const auto line = r.next())
+            n += line->text.size();
+        benchmark::DoNotOptimize(n);
+    }
+}
+void BM_XSeps(benchmark::State& state)
+{
+    const std::string bytes = readWhole(lists.of(state.range(0)));
+    for (auto _ : state) {
+        std::size_t n = 0;
+        Separators r(bytes, 0);
+        for (std::size_t at = r.next(); at < bytes.size(); at = r.next())
+            n += at;
+        benchmark::DoNotOptimize(n);
+    }
+}
+void BM_XJoined(benchmark::State& state)
+{
+    const std::string bytes = readWhole(lists.of(state.range(0)));
+    std::string copy = bytes;
+    for (auto _ : state) {
+        copy = joinedText(std::move(copy));
+        copy += "\r\n";
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_XJoined)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+void BM_XAddMem(benchmark::State& state)
+{
+    const std::string bytes = readWhole(lists.of(state.range(0)));
+    WordBatch words;
+    words.push(kNewWord);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string copy;
+        copy.reserve(bytes.size() + 64);
+        copy = bytes;
+        state.ResumeTiming();
+        auto added = withWordsAdded(std::move(copy), words);
+        benchmark::DoNotOptimize(added.text.data());
+    }
+}
+void BM_XDelMem(benchmark::State& state)
+{
+    const std::string bytes = readWhole(lists.of(state.range(0)));
+    WordBatch words;
+    words.push(kNewWord);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string copy;
+        copy.reserve(bytes.size() + 64);
+        copy = bytes;
+        state.ResumeTiming();
+        auto fates = deleteWordsFrom(copy, words);
+        benchmark::DoNotOptimize(fates.data());
+    }
+}
+BENCHMARK(BM_XAddMem)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XDelMem)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XLines)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XSeps)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
 void BM_SlotCountRefresh(benchmark::State& state)
 {
     const Dictionary dictionary(lists.of(state.range(0)));
@@ -129,7 +214,6 @@ void BM_BaselineRewrite(benchmark::State& state)
     }
 }
 
-constexpr std::string_view kNewWord = "NOUVEAUMOT";
 
 // One locked add per iteration; the word is deleted again outside the timing, so the file keeps
 // its size.
@@ -231,6 +315,7 @@ void sizes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_BaselineRead)->Apply(sizes);
+BENCHMARK(BM_Walk)->Apply(sizes);
 BENCHMARK(BM_SlotCountRefresh)->Apply(sizes);
 BENCHMARK(BM_NewGame)->Apply(sizes);
 BENCHMARK(BM_BaselineRewrite)->Apply(sizes);

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t k = 0; k < static_cast<std::size_t>(kSlotsPerLine); ++k) {
             if (slotCount <= 3000) {
                 const auto at = byNumbers.find({line->text.data(), static_cast<int>(k) + 1});
-                ZORVA_CHECK(line->numbers[k] == (at == byNumbers.end() ? 0 : at->second));
+                ZORVA_CHECK(line->numbers(k) == (at == byNumbers.end() ? 0 : at->second));
             }
             if (line->reached(k) && !isBlank(line->slotText[k]))
                 listed.emplace(line->slotText[k]);

@@ -24,7 +24,7 @@ std::optional<std::string_view> drawAmongFilled(std::string_view bytes, RandomSo
         ListWalk walk(bytes);
         while (const auto line = walk.next()) {
             for (std::size_t k = 0; k < static_cast<std::size_t>(line->slotsHad); ++k) {
-                const std::uint64_t weight = line->numbers[k];
+                const std::uint64_t weight = line->numbers(k);
                 if (weight > 0 && !isBlank(line->slotText[k]) && !visit(line->slotText[k], weight))
                     return;
             }

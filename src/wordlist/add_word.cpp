@@ -67,6 +67,8 @@ public:
 private:
     void mark(std::vector<bool>& marks, std::string_view text)
     {
+        if (!m_words.mayHold(text))
+            return; // most of a list's words, answered before an optional is made for them
         if (const auto first = m_words.find(text))
             marks[*first] = true;
     }

@@ -9,7 +9,9 @@ std::vector<WordFate> deleteWordsFrom(std::string& bytes, const WordBatch& words
     std::vector<bool> deleted(words.size());
     std::vector<Edit> cuts;
     const auto cutIfGiven = [&](const ListLine& line, std::string_view slot) {
-        const auto first = slot.empty() ? std::nullopt : words.find(slot);
+        if (!words.mayHold(slot))
+            return; // most of a list's words, answered before an optional is made for them
+        const auto first = words.find(slot);
         if (!first)
             return;
         deleted[*first] = true;

@@ -130,11 +130,11 @@ struct FileBytes {
     std::string bytes;
 };
 
-FileBytes readWhole(const ListFile& file, std::size_t room = 0)
+FileBytes readWhole(const ListFile& file)
 {
     if (file.state() != ListFile::State::Open)
         return {file.state(), {}};
-    auto bytes = file.read(0, file.size(), kTextRoom + room);
+    auto bytes = file.read(0, file.size(), kTextRoom);
     if (!bytes)
         return {ListFile::State::Unreadable, {}};
     return {ListFile::State::Open, std::move(*bytes)};
@@ -384,8 +384,8 @@ std::optional<std::string> Dictionary::readText() const
     return joinedText(std::move(*bytes));
 }
 
-UpdateResult Dictionary::update(const std::function<bool(std::string& text)>& change,
-                                std::optional<std::string_view> initialText, std::size_t room) const
+UpdateResult Dictionary::update(const std::function<bool(std::string& bytes)>& change,
+                                std::optional<std::string_view> initialText) const
 {
     const ListLocation where = location();
     const bool mayCreate = initialText || where.read != where.write;
@@ -398,7 +398,7 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& text)>& ch
             return *held.failure;
         // Where a missing list cannot be made, the list is still read, so that a refused word is
         // told as such; nothing can be written there anyway.
-        FileBytes file = readWhole(*held.file, room);
+        FileBytes file = readWhole(*held.file);
         const bool create = file.state == ListFile::State::Missing;
         if (create && initialText) {
             file = {ListFile::State::Open, std::string(*initialText)};
@@ -412,8 +412,7 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& text)>& ch
         if (file.state != ListFile::State::Open)
             return UpdateResult::Unreadable;
 
-        std::string text = joinedText(std::move(file.bytes));
-        if (!change(text))
+        if (!change(file.bytes))
             return UpdateResult::Unchanged;
         if (!held.place) {
             m_cause = held.cause;
@@ -423,7 +422,7 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& text)>& ch
         if (!create)
             old = ReplacedList{held.file->fd(), held.file->info()};
         const WriteResult written = replaceFileAtomically(
-            held.place->folder.get(), held.place->name, savedText(std::move(text)), old, m_calls);
+            held.place->folder.get(), held.place->name, file.bytes, old, m_calls);
         m_cause = writeCause(errno);
         if (written != WriteResult::Exists)
             return resultOf(written);

@@ -69,19 +69,19 @@ public:
     /// nothing when it cannot be read.
     std::optional<std::string> readBytes() const;
 
-    /// Holds the writers' lock (waits in turn, at most kLockTimeout), reads the joined text, lets
-    /// change edit it, and when change returns true writes it back before letting the lock go.
+    /// Holds the writers' lock (waits in turn, at most kLockTimeout), reads the file's bytes, lets
+    /// change turn them into the bytes to save, and when change returns true writes those before
+    /// letting the lock go.
     /// The list is opened for writing through the path given, links followed as the kernel
     /// follows them: a user who may not write it is refused (NotAllowed) before anything is read.
     /// The lock is taken on the list itself, and its name is opened again under it, so that a
     /// list another writer put in its place meanwhile is the one changed. When the file does not
     /// exist and initialText is given, the text starts as initialText and the write creates the
     /// file (0644 less the umask), never over a list made meanwhile: that one is then read and
-    /// changed, and change is called again. The text is read with room for `room` more bytes, so
-    /// that a change adding that many copies nothing.
-    UpdateResult update(const std::function<bool(std::string& text)>& change,
-                        std::optional<std::string_view> initialText = std::nullopt,
-                        std::size_t room = 0) const;
+    /// changed, and change is called again. The bytes are read with room for kTextRoom more, so
+    /// that a change adding a few words copies nothing.
+    UpdateResult update(const std::function<bool(std::string& bytes)>& change,
+                        std::optional<std::string_view> initialText = std::nullopt) const;
 
     /// Makes the file to be written with these bytes, unless a file stands there already, or
     /// is made meanwhile, which is kept as it is (Unchanged). Unwritable when it cannot be

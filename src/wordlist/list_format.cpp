@@ -3,6 +3,7 @@
 #include "wordlist/list_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -18,6 +19,11 @@ bool isLineEnd(char c)
     return c == '\r' || c == '\n';
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 // The text of a line before its first comma, or nothing when the line has no comma.
 std::optional<std::string_view> markerOf(std::string_view line)
 {
@@ -25,17 +31,6 @@ std::optional<std::string_view> markerOf(std::string_view line)
     if (comma == std::string_view::npos)
         return std::nullopt;
     return line.substr(0, comma);
-}
-
-// The whole number at the start of a text, after leading spaces; 0 when no digit comes first.
-// Saturates at `most`.
-std::int64_t leadingNumber(std::string_view text, std::int64_t most)
-{
-    const std::size_t digits = std::min(text.find_first_not_of(' '), text.size());
-    std::int64_t value = 0;
-    for (std::size_t i = digits; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = std::min(value * 10 + (text[i] - '0'), most);
-    return value;
 }
 
 // The largest number a draw gives: the draw runs from 10 to slotCount + 9.
@@ -80,35 +75,83 @@ std::string_view withoutByteOrderMark(std::string_view bytes)
 
 namespace {
 
-// Reads the line that starts at pos: its text and line end, and each comma on it handed to
-// onComma, in one look at each byte. The only place where line ends are recognised going
-// forward.
-template <typename OnComma> Line readLine(std::string_view text, std::size_t pos, OnComma&& onComma)
+// Sixteen bytes compared at once, where the machine can (GCC's and Clang's vector types), and
+// the same two eight-byte halves read as whole numbers.
+using Bytes16 = char __attribute__((vector_size(16)));
+using Halves16 = std::uint64_t __attribute__((vector_size(16)));
+
+// Bit i set when byte i of the sixteen at `at` is a comma, a CR or an LF.
+std::uint64_t separatorsIn16(const char* at)
 {
-    std::size_t end = pos;
-    for (; end < text.size(); ++end) {
-        const char c = text[end];
-        if (c == ',')
-            onComma(end);
-        else if (isLineEnd(c))
-            break;
+    Bytes16 bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    // Each byte 0xFF where it is a separator, 0 elsewhere.
+    const auto halves = reinterpret_cast<Halves16>((bytes == ',') | (bytes == '\r') |
+                                                   (bytes == '\n'));
+    std::uint64_t found = 0;
+    for (int half = 0; half < 2; ++half) {
+        std::uint64_t flags = halves[half] & 0x0101010101010101; // bit 8i for byte i
+        if constexpr (std::endian::native == std::endian::big)
+            flags = __builtin_bswap64(flags);
+        // Bit 8i moved to bit i: the product adds each byte's flag into the top byte once.
+        found |= (flags * 0x0102040810204080 >> 56) << (8 * half);
     }
-    Line line{text.substr(pos, end - pos), pos, {}};
-    if (end < text.size()) {
-        const bool crLf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-        line.end = text.substr(end, crLf ? 2 : 1);
+    return found;
+}
+
+// Where a line's text ends, and how many bytes its line end has (0 for a last line without one).
+struct LineEnd {
+    std::size_t at = 0;
+    std::size_t size = 0;
+};
+
+// Reads the line whose first separator is the separators' next, handing each comma on it to
+// onComma, and tells where it ends. The only place where line ends are recognised going forward.
+template <typename OnComma>
+LineEnd readLine(std::string_view text, Separators& separators, OnComma&& onComma)
+{
+    std::size_t end = separators.next();
+    for (; end < text.size() && text[end] == ','; end = separators.next())
+        onComma(end);
+    if (end == text.size())
+        return {end, 0};
+    if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
+        separators.next(); // the LF, which ends this line with its CR
+        return {end, 2};
     }
-    return line;
+    return {end, 1};
 }
 
 } // namespace
+
+Separators::Separators(std::string_view text, std::size_t from)
+    : m_text(text), m_block(from - from % kBlock), m_found(foundIn(m_block) >> (from % kBlock)
+                                                                << (from % kBlock))
+{
+}
+
+std::uint64_t Separators::foundIn(std::size_t block) const
+{
+    std::uint64_t found = 0;
+    if (block + kBlock <= m_text.size()) {
+        for (std::size_t i = 0; i < kBlock; i += 16)
+            found |= separatorsIn16(m_text.data() + block + i) << i;
+        return found;
+    }
+    for (std::size_t i = block; i < m_text.size(); ++i) {
+        if (m_text[i] == ',' || isLineEnd(m_text[i]))
+            found |= std::uint64_t{1} << (i - block);
+    }
+    return found;
+}
 
 std::optional<Line> LineReader::next()
 {
     if (m_pos >= m_text.size())
         return std::nullopt;
-    const Line line = readLine(m_text, m_pos, [](std::size_t) {});
-    m_pos = line.start + line.text.size() + line.end.size();
+    const LineEnd end = readLine(m_text, m_separators, [](std::size_t) {});
+    const Line line{m_text.substr(m_pos, end.at - m_pos), m_pos, m_text.substr(end.at, end.size)};
+    m_pos = end.at + end.size;
     return line;
 }
 
@@ -163,27 +206,38 @@ std::string savedText(std::string joined)
 
 bool carriesMarker(std::string_view line)
 {
-    return line.size() >= 2 && line[0] == ' ' && line[1] >= '0' && line[1] <= '9';
+    return line.size() >= 2 && line[0] == ' ' && isDigit(line[1]);
 }
 
 namespace {
 
-// The slot count's reading of a marker's text (see markerNumber).
-std::int32_t numberOfMarker(std::string_view marker)
-{
-    return static_cast<std::int32_t>(leadingNumber(marker, INT32_MAX));
-}
+// What a marker's text says, read in one look at each character.
+struct MarkerValue {
+    std::int32_t number = 0; // as the slot count reads it (see markerNumber)
+    std::int64_t block = 0;  // its block number, when written as the program writes one, or 0
+};
 
-// The block number of a marker's text written as the program writes one, or 0.
-std::int64_t blockNumberOfMarker(std::string_view marker)
+MarkerValue valueOfMarker(std::string_view marker)
 {
-    // A space, a first digit that is no 0, digits only, the last a 0; past twelve characters no
-    // marker can be one the draw writes.
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    if (marker.size() < 3 || marker.size() > 12 || marker[0] != ' ' || marker[1] == '0' ||
-        marker.back() != '0' || !std::all_of(marker.begin() + 1, marker.end(), isDigit))
-        return 0;
-    return leadingNumber(marker, INT64_MAX);
+    std::size_t i = 0;
+    while (i < marker.size() && marker[i] == ' ')
+        ++i;
+    const std::size_t firstDigit = i;
+    // Digits past this size change no block number and no slot count: they are not added.
+    constexpr std::int64_t kLarge = 1'000'000'000'000;
+    std::int64_t value = 0;
+    for (; i < marker.size() && isDigit(marker[i]); ++i) {
+        if (value < kLarge)
+            value = value * 10 + (marker[i] - '0');
+    }
+    MarkerValue read;
+    read.number = static_cast<std::int32_t>(std::min<std::int64_t>(value, INT32_MAX));
+    // A block number: one space, then digits only, the first no 0 and the last a 0; past
+    // twelve characters no marker can be one the draw writes.
+    if (firstDigit == 1 && i == marker.size() && marker.size() >= 3 && marker.size() <= 12 &&
+        marker[1] != '0' && marker.back() == '0')
+        read.block = value;
+    return read;
 }
 
 } // namespace
@@ -191,13 +245,13 @@ std::int64_t blockNumberOfMarker(std::string_view marker)
 std::int32_t markerNumber(std::string_view line)
 {
     const auto marker = markerOf(line);
-    return marker ? numberOfMarker(*marker) : 0;
+    return marker ? valueOfMarker(*marker).number : 0;
 }
 
 std::int64_t blockNumberOf(std::string_view line)
 {
     const auto marker = markerOf(line);
-    return marker ? blockNumberOfMarker(*marker) : 0;
+    return marker ? valueOfMarker(*marker).block : 0;
 }
 
 std::string markerText(std::int64_t blockNumber)
@@ -331,7 +385,7 @@ std::int64_t unitsOfSlot(std::size_t k)
 } // namespace
 
 ListWalk::ListWalk(std::string_view bytes)
-    : m_bytes(bytes), m_begin(listStart(bytes)), m_pos(m_begin),
+    : m_bytes(bytes), m_begin(listStart(bytes)), m_separators(bytes, m_begin), m_pos(m_begin),
       m_number(linesBeforeList(bytes) + 1)
 {
     if (const auto last = lastMarkedLine(bytes.substr(m_begin))) {
@@ -339,13 +393,18 @@ ListWalk::ListWalk(std::string_view bytes)
         m_slotCount = markerNumber(*last);
     }
     m_lastNumber = lastDrawNumber(m_slotCount);
+    // The last decade a draw reaches goes up to the last number's units; slot 10, whose numbers
+    // end in 0, always.
+    m_wholeDecadeReach.set();
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kSlotsPerLine); ++k)
+        m_lastDecadeReach[k] = unitsOfSlot(k) <= m_lastNumber % 10;
 }
 
 bool ListWalk::firstOfDecade(std::int64_t decade)
 {
     const auto at = static_cast<std::size_t>(decade);
     if (at >= m_decadesSeen.size())
-        m_decadesSeen.resize(at + 1);
+        m_decadesSeen.resize(std::max(at + 1, 2 * m_decadesSeen.size()));
     if (m_decadesSeen[at])
         return false;
     m_decadesSeen[at] = true;
@@ -366,56 +425,57 @@ const ListLine* ListWalk::next()
     line.decade = 0;
     line.firstOfDecade = false;
     line.beyond = {};
-    line.numbers.fill(0);
-    line.ownReach.reset();
-    std::size_t first = std::string_view::npos; // the comma that ends the marker
-    std::size_t open = std::string_view::npos;  // the comma that opens the next slot
-    std::size_t beyond = 0;
-    int closed = 0;
-    const Line read = readLine(m_bytes, m_pos, [&](std::size_t comma) {
-        if (open != std::string_view::npos && closed < kSlotsPerLine) {
-            line.slotText[static_cast<std::size_t>(closed++)] =
-                m_bytes.substr(open + 1, comma - open - 1);
-            beyond = comma + 1;
-        }
-        if (open == std::string_view::npos)
-            first = comma;
-        open = comma;
+    // The line's first commas: the one that ends the marker, then those that close slots 1 to 10.
+    std::array<std::size_t, kSlotsPerLine + 1> commas; // the first `found` are set
+    std::size_t found = 0;
+    const LineEnd lineEnd = readLine(m_bytes, m_separators, [&](std::size_t comma) {
+        if (found < commas.size())
+            commas[found++] = comma;
     });
-    line.text = read.text;
-    line.start = read.start;
-    line.slotsHad = closed;
-    const std::size_t end = read.start + read.text.size();
-    if (closed == kSlotsPerLine)
-        line.beyond = m_bytes.substr(beyond, end - beyond);
-    m_pos = end + read.end.size();
-    if (read.end != kCrLf)
-        m_lineEndsToMend.push_back({end, read.end.size(), kCrLf});
+    const std::size_t start = m_pos;
+    const std::size_t end = lineEnd.at;
+    line.text = m_bytes.substr(start, end - start);
+    line.start = start;
+    line.slotsHad = found == 0 ? 0 : static_cast<int>(found - 1);
+    for (std::size_t k = 0; k + 1 < found; ++k)
+        line.slotText[k] = m_bytes.substr(commas[k] + 1, commas[k + 1] - commas[k] - 1);
+    if (found == commas.size())
+        line.beyond = m_bytes.substr(commas.back() + 1, end - commas.back() - 1);
+    m_pos = end + lineEnd.size;
+    if (lineEnd.size != kCrLf.size())
+        m_lineEndsToMend.push_back({end, lineEnd.size, kCrLf});
+    const std::size_t first = found == 0 ? std::string_view::npos : commas[0];
+    const int closed = line.slotsHad;
 
     if (first != std::string_view::npos && carriesMarker(line.text)) {
-        const std::string_view marker = m_bytes.substr(read.start, first - read.start);
-        m_largestMarker = std::max<std::int64_t>(m_largestMarker, numberOfMarker(marker));
-        line.decade = blockNumberOfMarker(marker) / 10;
+        const std::string_view marker = m_bytes.substr(start, first - start);
+        const MarkerValue value = valueOfMarker(marker);
+        m_largestMarker = std::max<std::int64_t>(m_largestMarker, value.number);
+        line.decade = value.block / 10;
         // Past the last decade a draw can have, a marker is never found.
         line.firstOfDecade =
             line.decade > 0 && line.decade <= kLastDecade && firstOfDecade(line.decade);
     }
     line.largestMarker = m_largestMarker;
 
-    const std::int64_t lastDecade = m_lastNumber / 10;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(closed); ++k) {
-        const std::int64_t units = unitsOfSlot(k);
-        if (line.firstOfDecade && line.decade * 10 + units <= m_lastNumber) {
-            line.ownReach.set(k);
-            line.numbers[k] = 1;
+    std::bitset<kSlotsPerLine> reach; // what the numbers of its own marker reach
+    if (line.firstOfDecade)
+        reach = line.decade < m_lastNumber / 10    ? m_wholeDecadeReach
+                : line.decade == m_lastNumber / 10 ? m_lastDecadeReach
+                                                   : reach;
+    // Only the slots the line has.
+    line.ownReach = reach & std::bitset<kSlotsPerLine>((1U << closed) - 1);
+    line.missing = nullptr;
+    if (line.start == m_lastMarked) {
+        // Every line with a decade's marker stands at or before the last marked line, so they
+        // have all been read by now; the numbers of the markers that none carries reach it.
+        const std::int64_t lastDecade = m_lastNumber / 10;
+        const std::int64_t wholeMissing = lastDecade - 1 - m_wholeDecadesFound;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(closed) && lastDecade > 0; ++k) {
+            const bool lastMissing = !m_lastDecadeFound && m_lastDecadeReach[k];
+            m_missing[k] = static_cast<std::uint64_t>(wholeMissing + (lastMissing ? 1 : 0));
         }
-        // The last marked line takes the numbers of every missing marker: every line with a
-        // decade's marker has been read by now.
-        if (line.start == m_lastMarked && lastDecade > 0) {
-            const std::int64_t missing = (lastDecade - 1 - m_wholeDecadesFound) +
-                                         (!m_lastDecadeFound && units <= m_lastNumber % 10 ? 1 : 0);
-            line.numbers[k] += static_cast<std::uint64_t>(missing);
-        }
+        line.missing = &m_missing;
     }
     return &line;
 }

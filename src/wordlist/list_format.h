@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -31,16 +32,48 @@ struct Line {
     std::string_view end;
 };
 
+/// Finds the commas, CRs and LFs of a text one after the other, 64 bytes at a time. A list is
+/// mostly short words: looked for a byte at a time, its separators are most of what reading a
+/// large list costs.
+class Separators {
+public:
+    /// Finds those at or after `from`.
+    Separators(std::string_view text, std::size_t from);
+    /// The next comma, CR or LF, or the text's size after the last one.
+    std::size_t next()
+    {
+        while (m_found == 0) {
+            if (m_block + kBlock >= m_text.size())
+                return m_text.size();
+            m_block += kBlock;
+            m_found = foundIn(m_block);
+        }
+        const std::size_t at = m_block + static_cast<std::size_t>(std::countr_zero(m_found));
+        m_found &= m_found - 1;
+        return at;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 64;
+    /// Bit i set when byte block + i is a separator.
+    std::uint64_t foundIn(std::size_t block) const;
+
+    std::string_view m_text;
+    std::size_t m_block; // where the bytes looked at last start, a multiple of kBlock
+    std::uint64_t m_found; // bit i: byte m_block + i is a separator not given yet
+};
+
 /// Reads a text line by line. CR LF, a lone LF and a lone CR each end a line; a line end at the
 /// very end starts no further line.
 class LineReader {
 public:
-    explicit LineReader(std::string_view text) : m_text(text) {}
+    explicit LineReader(std::string_view text) : m_text(text), m_separators(text, 0) {}
     /// The next line, or nothing after the last one.
     std::optional<Line> next();
 
 private:
     std::string_view m_text;
+    Separators m_separators;
     std::size_t m_pos = 0;
 };
 
@@ -159,12 +192,18 @@ struct ListLine {
     std::array<std::string_view, kSlotsPerLine> slotText;
     /// What follows the tenth slot's comma: more slots, which no draw reaches, and a tail.
     std::string_view beyond;
-    /// How many draw numbers reach each slot (0 to 9), the numbers of missing markers included.
-    std::array<std::uint64_t, kSlotsPerLine> numbers{};
     /// The slots that the draw number of the line's own marker reaches.
     std::bitset<kSlotsPerLine> ownReach;
+    /// On the last marked line, how many numbers of missing markers reach each slot; elsewhere
+    /// nothing.
+    const std::array<std::uint64_t, kSlotsPerLine>* missing = nullptr;
 
-    bool reached(std::size_t k) const { return numbers[k] > 0; }
+    /// How many draw numbers reach slot k (0 to 9), the numbers of missing markers included.
+    std::uint64_t numbers(std::size_t k) const
+    {
+        return (ownReach[k] ? 1U : 0U) + (missing != nullptr ? (*missing)[k] : 0U);
+    }
+    bool reached(std::size_t k) const { return numbers(k) > 0; }
     /// Where a slot's text (a view into this line) starts in the walked bytes.
     std::size_t placeOf(std::string_view slot) const
     {
@@ -217,6 +256,7 @@ private:
 
     std::string_view m_bytes;
     std::size_t m_begin; // where the list starts
+    Separators m_separators;
     std::size_t m_pos;
     std::size_t m_number;
     std::size_t m_lastMarked = std::string_view::npos; // where the last marked line starts
@@ -227,6 +267,12 @@ private:
     // The decades below the last one a draw reaches, and that one, that have a line.
     std::int64_t m_wholeDecadesFound = 0;
     bool m_lastDecadeFound = false;
+    // The slots that a decade's own numbers reach: all of them below the last decade a draw
+    // reaches, and in that one the slots up to the last number.
+    std::bitset<kSlotsPerLine> m_wholeDecadeReach;
+    std::bitset<kSlotsPerLine> m_lastDecadeReach;
+    // The numbers of missing markers that reach each slot of the last marked line.
+    std::array<std::uint64_t, kSlotsPerLine> m_missing{};
     std::vector<Edit> m_lineEndsToMend; // line ends that are not CR LF, in order
     ListLine m_line;                    // the line given last
 };

@@ -25,11 +25,17 @@ public:
     void reserve(std::size_t words);
     /// Appends a word, which may stand already (see firstOf).
     void push(std::string_view word);
+    /// False when no word of the batch has this word's length and first byte: a look-up of a
+    /// list's words, for a few words, mostly ends here, without hashing the word.
+    bool mayHold(std::string_view word) const
+    {
+        return !word.empty() && m_lengths[std::min(word.size(), kLongest)] &&
+               m_firstBytes[static_cast<unsigned char>(word[0])];
+    }
     /// The place of the word's first appearance, or nothing.
     std::optional<std::size_t> find(std::string_view word) const
     {
-        if (word.empty() || !m_lengths[std::min(word.size(), kLongest)] ||
-            !m_firstBytes[static_cast<unsigned char>(word[0])])
+        if (!mayHold(word))
             return std::nullopt;
         return findInIndex(word);
     }
@@ -78,8 +84,7 @@ private:
     absl::flat_hash_set<std::uint32_t, Hash, Equal> m_index;
     // The first place of each word given again.
     absl::flat_hash_map<std::uint32_t, std::uint32_t> m_repeats;
-    // The lengths (up to kLongest) and first bytes of the words: a look-up of a word that no
-    // word shares both with is answered without hashing it (a list's words, for a few words).
+    // The lengths (up to kLongest) and first bytes of the words (see mayHold).
     static constexpr std::size_t kLongest = 63;
     std::bitset<kLongest + 1> m_lengths;
     std::bitset<256> m_firstBytes;

@@ -89,11 +89,8 @@ CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& d
         return CommandOutcome::Cancelled;
     CommandFates fates;
     const UpdateResult result = dictionary.update(
-        [&](std::string& text) {
-            // The change reads and gives the text as saved; the writer adds the last CR LF.
-            text = savedText(std::move(text));
-            fates = command.change(text, words);
-            text.resize(text.size() - 2);
+        [&](std::string& bytes) {
+            fates = command.change(bytes, words);
             return std::find(fates.words.begin(), fates.words.end(), WordFate::Taken) !=
                    fates.words.end();
         },

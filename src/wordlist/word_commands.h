@@ -45,12 +45,12 @@ struct CommandFates {
     std::size_t lineToMend = 0;
 };
 
-/// One word-list command: its dialog caption, its change to the text of the file as saved for a
-/// list of words in turn (what became of each word; the new text in its place when one was
-/// taken), and the box that tells a refusal.
+/// One word-list command: its dialog caption, its change to the file's bytes for a list of words
+/// in turn (what became of each word; the bytes to save in their place when one was taken), and
+/// the box that tells a refusal.
 struct WordCommand {
     std::string_view caption;
-    CommandFates (*change)(std::string& text, const WordBatch& words);
+    CommandFates (*change)(std::string& bytes, const WordBatch& words);
     std::string_view refusalTitle;
     std::string_view refusalReason;
 };

@@ -29,29 +29,29 @@ using namespace std::chrono_literals;
 
 const std::vector<std::string> kListAlone{"dico.txt"};
 
-// An update that puts these bytes in place of the text.
+// An update that saves this list text, its last line ended with CR LF as a list is saved.
 UpdateResult put(const Dictionary& dictionary, std::string text)
 {
     return dictionary.update([&](std::string& old) {
-        old = text;
+        old = text + "\r\n";
         return true;
     });
 }
 
-TEST(Update, EndsWithOneCrLfAndLeavesNothingBesideTheList)
+TEST(Update, SavesTheBytesTheChangeGivesAndLeavesNothingBesideTheList)
 {
     TempDir dir;
     writeFile(dir / "dico.txt", "\r\n 10,A,\n");
     Dictionary dictionary(dir / "dico.txt");
     std::string seen;
-    ASSERT_EQ(dictionary.update([&](std::string& text) {
-        seen = text;
-        text += "\r\n 20,,";
+    ASSERT_EQ(dictionary.update([&](std::string& bytes) {
+        seen = bytes;
+        bytes += " 20,,\r\n";
         return true;
     }),
               UpdateResult::Written);
-    EXPECT_EQ(seen, " 10,A,");
-    EXPECT_EQ(readFile(dir / "dico.txt"), " 10,A,\r\n 20,,\r\n");
+    EXPECT_EQ(seen, "\r\n 10,A,\n");
+    EXPECT_EQ(readFile(dir / "dico.txt"), "\r\n 10,A,\n 20,,\r\n");
     EXPECT_EQ(filesIn(dir.path()), kListAlone);
 
     // A change that declines writes nothing.
@@ -352,9 +352,9 @@ TEST(Update, AWriterThatWaitedForTheLockChangesTheListAsItStandsThen)
     std::string seen;
     UpdateResult result = UpdateResult::Unchanged;
     std::thread writer([&] {
-        result = dictionary.update([&](std::string& text) {
-            seen = text;
-            text += "\r\n 20,B,";
+        result = dictionary.update([&](std::string& bytes) {
+            seen = bytes;
+            bytes += " 20,B,\r\n";
             return true;
         });
     });
@@ -365,7 +365,7 @@ TEST(Update, AWriterThatWaitedForTheLockChangesTheListAsItStandsThen)
     held.reset();
     writer.join();
     EXPECT_EQ(result, UpdateResult::Written);
-    EXPECT_EQ(seen, " 10,NEUF,");
+    EXPECT_EQ(seen, " 10,NEUF,\r\n");
     EXPECT_EQ(readFile(list), " 10,NEUF,\r\n 20,B,\r\n");
 }
 
@@ -530,7 +530,7 @@ TEST(Update, CreatesAMissingListFromAnInitialTextNeverOverAnother)
     EXPECT_TRUE(filesIn(dir.path()).empty());
     const mode_t mask = ::umask(027);
     const auto result =
-        Dictionary(file).update([](std::string&) { return true; }, std::string_view(" 10,A,\n"));
+        Dictionary(file).update([](std::string&) { return true; }, std::string_view(" 10,A,\r\n"));
     ::umask(mask);
     ASSERT_EQ(result, UpdateResult::Written);
     EXPECT_EQ(readFile(file), " 10,A,\r\n");
@@ -542,13 +542,13 @@ TEST(Update, CreatesAMissingListFromAnInitialTextNeverOverAnother)
     // A list already there is read, not the initial text.
     std::string seen;
     ASSERT_EQ(Dictionary(file).update(
-                  [&](std::string& text) {
-                      seen = text;
+                  [&](std::string& bytes) {
+                      seen = bytes;
                       return false;
                   },
-                  std::string_view(" 10,AUTRE,")),
+                  std::string_view(" 10,AUTRE,\r\n")),
               UpdateResult::Unchanged);
-    EXPECT_EQ(seen, " 10,A,");
+    EXPECT_EQ(seen, " 10,A,\r\n");
 
     // A list that another writer makes just before the new one is put in place (there is no
     // lock on a missing list) is kept, and the change goes into it.
@@ -563,14 +563,14 @@ TEST(Update, CreatesAMissingListFromAnInitialTextNeverOverAnother)
     racing.setSystemCalls(meanwhile);
     std::vector<std::string> texts;
     EXPECT_EQ(racing.update(
-                  [&](std::string& text) {
-                      texts.push_back(text);
-                      text += "\r\n 20,B,";
+                  [&](std::string& bytes) {
+                      texts.push_back(bytes);
+                      bytes += " 20,B,\r\n";
                       return true;
                   },
-                  std::string_view(" 10,A,")),
+                  std::string_view(" 10,A,\r\n")),
               UpdateResult::Written);
-    EXPECT_EQ(texts, (std::vector<std::string>{" 10,A,", " 10,AUTRE,"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{" 10,A,\r\n", " 10,AUTRE,\r\n"}));
     EXPECT_EQ(readFile(race / "dico.txt"), " 10,AUTRE,\r\n 20,B,\r\n");
     EXPECT_EQ(filesIn(race.path()), kListAlone);
 }
@@ -583,12 +583,12 @@ TEST(Update, ReadsTheShippedListAndWritesThePlayersOwn)
     const ListLocation where{dir / "shipped", dir / "player" / "dico.txt"};
     Dictionary dictionary([&] { return where; });
     EXPECT_EQ(dictionary.slotCount(), 10);
-    ASSERT_EQ(dictionary.update([](std::string& text) {
-        text += ",B,";
+    ASSERT_EQ(dictionary.update([](std::string& bytes) {
+        bytes += " 20,B,\r\n";
         return true;
     }),
               UpdateResult::Written);
-    EXPECT_EQ(readFile(dir / "player" / "dico.txt"), " 10,A,,B,\r\n");
+    EXPECT_EQ(readFile(dir / "player" / "dico.txt"), " 10,A,\r\n 20,B,\r\n");
     EXPECT_EQ(readFile(dir / "shipped"), " 10,A,\r\n");
 
     // Where the player's folder cannot hold a list, nothing is written.

@@ -31,11 +31,9 @@ std::string fiveMegabytes()
 // Adds ZORVA when the list lacks it, deletes it otherwise.
 UpdateResult toggle(const Dictionary& dictionary)
 {
-    return dictionary.update([](std::string& text) {
-        auto added = withWordAdded(text, "ZORVA");
-        text = added ? std::move(*added) : *withWordDeleted(std::move(text), "ZORVA");
-        // The model gives the bytes as saved; an update saves the joined text it is handed.
-        text = joinedText(std::move(text));
+    return dictionary.update([](std::string& bytes) {
+        auto added = withWordAdded(bytes, "ZORVA");
+        bytes = added ? std::move(*added) : *withWordDeleted(std::move(bytes), "ZORVA");
         return true;
     });
 }

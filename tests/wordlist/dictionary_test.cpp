@@ -313,7 +313,8 @@ TEST(ListWalk, EachSlotWeighsTheNumbersThatReachIt)
             auto reaching = expected[i];
             for (auto k = static_cast<std::size_t>(line->slotsHad); k < reaching.size(); ++k)
                 reaching[k] = 0;
-            EXPECT_EQ(line->numbers, reaching) << bytes << "line " << i;
+            for (std::size_t k = 0; k < reaching.size(); ++k)
+                EXPECT_EQ(line->numbers(k), reaching[k]) << bytes << "line " << i << " slot " << k;
         }
         EXPECT_EQ(i, expected.size()) << bytes;
         EXPECT_EQ(walk.slotCount(), slotCountOf(text)) << bytes;

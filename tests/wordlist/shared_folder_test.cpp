@@ -89,8 +89,8 @@ TEST(SharedFolder, ALinkOfAnotherUserIsFollowedExactlyWhenThePlayersOwnOpenSucce
         const bool opens = fd >= 0;
         if (opens)
             ::close(fd);
-        const UpdateResult result = Dictionary(link).update([](std::string& text) {
-            text += "\r\n 20,ZORVA,,,,,,,,,,";
+        const UpdateResult result = Dictionary(link).update([](std::string& bytes) {
+            bytes += " 20,ZORVA,,,,,,,,,,\r\n";
             return true;
         });
         if (opens && result == UpdateResult::Written)
@@ -104,7 +104,7 @@ TEST(SharedFolder, ALinkOfAnotherUserIsFollowedExactlyWhenThePlayersOwnOpenSucce
     std::cout << "fs.protected_symlinks = " << sysctl("protected_symlinks") << ": the link was "
               << (outcome == 0 ? "followed" : "refused") << "\n";
     EXPECT_EQ(readFile(notes),
-              outcome == 0 ? "mes notes\r\n 20,ZORVA,,,,,,,,,,\r\n" : "mes notes\n");
+              outcome == 0 ? "mes notes\n 20,ZORVA,,,,,,,,,,\r\n" : "mes notes\n");
     EXPECT_EQ(filesIn(real / "prof"), std::vector<std::string>{"notes.txt"});
     EXPECT_EQ(filesIn(shared), std::vector<std::string>{"classe.txt"});
 }

@@ -198,12 +198,6 @@ std::string joinedText(std::string bytes)
     return buffer;
 }
 
-std::string savedText(std::string joined)
-{
-    joined += kCrLf;
-    return joined;
-}
-
 bool carriesMarker(std::string_view line)
 {
     return line.size() >= 2 && line[0] == ' ' && isDigit(line[1]);
@@ -444,11 +438,9 @@ const ListLine* ListWalk::next()
     m_pos = end + lineEnd.size;
     if (lineEnd.size != kCrLf.size())
         m_lineEndsToMend.push_back({end, lineEnd.size, kCrLf});
-    const std::size_t first = found == 0 ? std::string_view::npos : commas[0];
-    const int closed = line.slotsHad;
 
-    if (first != std::string_view::npos && carriesMarker(line.text)) {
-        const std::string_view marker = m_bytes.substr(start, first - start);
+    if (found > 0 && carriesMarker(line.text)) {
+        const std::string_view marker = m_bytes.substr(start, commas[0] - start);
         const MarkerValue value = valueOfMarker(marker);
         m_largestMarker = std::max<std::int64_t>(m_largestMarker, value.number);
         line.decade = value.block / 10;
@@ -464,14 +456,14 @@ const ListLine* ListWalk::next()
                 : line.decade == m_lastNumber / 10 ? m_lastDecadeReach
                                                    : reach;
     // Only the slots the line has.
-    line.ownReach = reach & std::bitset<kSlotsPerLine>((1U << closed) - 1);
+    line.ownReach = reach & std::bitset<kSlotsPerLine>((1U << line.slotsHad) - 1);
     line.missing = nullptr;
     if (line.start == m_lastMarked) {
         // Every line with a decade's marker stands at or before the last marked line, so they
         // have all been read by now; the numbers of the markers that none carries reach it.
         const std::int64_t lastDecade = m_lastNumber / 10;
         const std::int64_t wholeMissing = lastDecade - 1 - m_wholeDecadesFound;
-        for (std::size_t k = 0; k < static_cast<std::size_t>(closed) && lastDecade > 0; ++k) {
+        for (std::size_t k = 0; k < static_cast<std::size_t>(line.slotsHad) && lastDecade > 0; ++k) {
             const bool lastMissing = !m_lastDecadeFound && m_lastDecadeReach[k];
             m_missing[k] = static_cast<std::uint64_t>(wholeMissing + (lastMissing ? 1 : 0));
         }

@@ -89,9 +89,6 @@ std::size_t linesBeforeList(std::string_view bytes);
 /// Bytes already in that form, with one CR LF after the last line, are kept as they are.
 std::string joinedText(std::string bytes);
 
-/// The joined text as the file holds it: one CR LF after the last line.
-std::string savedText(std::string joined);
-
 /// True when a line carries a marker: it starts with a space followed by a digit.
 bool carriesMarker(std::string_view line);
 

@@ -3,6 +3,8 @@
 #include "support.h"
 #include "wordlist/dictionary.h"
 
+#include <random>
+
 namespace zorva {
 namespace {
 
@@ -21,6 +23,32 @@ TEST(SplitLines, EveryLineEndReadsAlikeAndAFinalOneStartsNoLine)
     EXPECT_EQ(splitLines(" 10,A,\r\n\r\n"), (std::vector<std::string>{" 10,A,", ""}));
     EXPECT_TRUE(splitLines("").empty());
     EXPECT_EQ(splitLines("\r\n"), std::vector<std::string>{""});
+}
+
+// Commas and line ends are found in 64-byte blocks: every length around a block's end, every
+// start inside the first blocks, and separators at every place in them.
+TEST(Separators, AllFoundInOrderWhereverTheyStandAndFromWhereverTheSearchStarts)
+{
+    std::mt19937 random(20261213);
+    const std::string_view alphabet = "ab,\r\n";
+    for (std::size_t size = 0; size <= 200; ++size) {
+        std::string text;
+        for (std::size_t i = 0; i < size; ++i)
+            text += alphabet[random() % (size % 3 == 0 ? 2 : alphabet.size())];
+        for (std::size_t from = 0; from <= std::min<std::size_t>(size, 130); from += 7) {
+            std::vector<std::size_t> expected;
+            for (std::size_t i = from; i < size; ++i) {
+                if (text[i] == ',' || text[i] == '\r' || text[i] == '\n')
+                    expected.push_back(i);
+            }
+            std::vector<std::size_t> found;
+            Separators separators(text, from);
+            for (std::size_t at = separators.next(); at < size; at = separators.next())
+                found.push_back(at);
+            EXPECT_EQ(found, expected) << "size " << size << ", from " << from;
+            EXPECT_EQ(separators.next(), size) << "size " << size << ", from " << from;
+        }
+    }
 }
 
 TEST(JoinLines, CrLfBetweenLinesAndLeadingEmptyLinesVanish)

@@ -108,7 +108,6 @@ void BM_Walk(benchmark::State& state)
     }
 }
 
-
 void BM_SlotCountRefresh(benchmark::State& state)
 {
     const Dictionary dictionary(lists.of(state.range(0)));
@@ -146,7 +145,6 @@ void BM_BaselineRewrite(benchmark::State& state)
             state.SkipWithError("baseline rewrite failed");
     }
 }
-
 
 // One locked add per iteration; the word is deleted again outside the timing, so the file keeps
 // its size.

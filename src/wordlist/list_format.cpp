@@ -86,8 +86,8 @@ std::uint64_t separatorsIn16(const char* at)
     Bytes16 bytes;
     std::memcpy(&bytes, at, sizeof bytes);
     // Each byte 0xFF where it is a separator, 0 elsewhere.
-    const auto halves = reinterpret_cast<Halves16>((bytes == ',') | (bytes == '\r') |
-                                                   (bytes == '\n'));
+    const auto halves =
+        reinterpret_cast<Halves16>((bytes == ',') | (bytes == '\r') | (bytes == '\n'));
     std::uint64_t found = 0;
     for (int half = 0; half < 2; ++half) {
         std::uint64_t flags = halves[half] & 0x0101010101010101; // bit 8i for byte i
@@ -125,8 +125,8 @@ LineEnd readLine(std::string_view text, Separators& separators, OnComma&& onComm
 } // namespace
 
 Separators::Separators(std::string_view text, std::size_t from)
-    : m_text(text), m_block(from - from % kBlock), m_found(foundIn(m_block) >> (from % kBlock)
-                                                                << (from % kBlock))
+    : m_text(text), m_block(from - from % kBlock),
+      m_found(foundIn(m_block) >> (from % kBlock) << (from % kBlock))
 {
 }
 
@@ -463,7 +463,8 @@ const ListLine* ListWalk::next()
         // have all been read by now; the numbers of the markers that none carries reach it.
         const std::int64_t lastDecade = m_lastNumber / 10;
         const std::int64_t wholeMissing = lastDecade - 1 - m_wholeDecadesFound;
-        for (std::size_t k = 0; k < static_cast<std::size_t>(line.slotsHad) && lastDecade > 0; ++k) {
+        for (std::size_t k = 0; k < static_cast<std::size_t>(line.slotsHad) && lastDecade > 0;
+             ++k) {
             const bool lastMissing = !m_lastDecadeFound && m_lastDecadeReach[k];
             m_missing[k] = static_cast<std::uint64_t>(wholeMissing + (lastMissing ? 1 : 0));
         }

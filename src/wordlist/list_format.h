@@ -59,7 +59,7 @@ private:
     std::uint64_t foundIn(std::size_t block) const;
 
     std::string_view m_text;
-    std::size_t m_block; // where the bytes looked at last start, a multiple of kBlock
+    std::size_t m_block;   // where the bytes looked at last start, a multiple of kBlock
     std::uint64_t m_found; // bit i: byte m_block + i is a separator not given yet
 };
 

@@ -127,7 +127,8 @@ TEST(Markers, NumbersAndTexts)
     // A block line's number: only a marker written as the program writes one.
     EXPECT_EQ(blockNumberOf(" 20,A,"), 20);
     EXPECT_EQ(blockNumberOf(" 2147483650,"), 2147483650);
-    for (const std::string_view line : {" 20", " 25,", " 020,", "20,", "  20,", " 20a,", " 0,"})
+    for (const std::string_view line :
+         {" 20", " 25,", " 020,", "20,", "  20,", " 20a,", " 20 0,", " 0,"})
         EXPECT_EQ(blockNumberOf(line), 0) << line;
 }
 

@@ -103,8 +103,7 @@ TEST(SharedFolder, ALinkOfAnotherUserIsFollowedExactlyWhenThePlayersOwnOpenSucce
         << "outcome " << outcome << ", fs.protected_symlinks = " << sysctl("protected_symlinks");
     std::cout << "fs.protected_symlinks = " << sysctl("protected_symlinks") << ": the link was "
               << (outcome == 0 ? "followed" : "refused") << "\n";
-    EXPECT_EQ(readFile(notes),
-              outcome == 0 ? "mes notes\n 20,ZORVA,,,,,,,,,,\r\n" : "mes notes\n");
+    EXPECT_EQ(readFile(notes), outcome == 0 ? "mes notes\n 20,ZORVA,,,,,,,,,,\r\n" : "mes notes\n");
     EXPECT_EQ(filesIn(real / "prof"), std::vector<std::string>{"notes.txt"});
     EXPECT_EQ(filesIn(shared), std::vector<std::string>{"classe.txt"});
 }

@@ -40,11 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto lines = splitLines(bytes);
     const std::int32_t slotCount = dictionary.slotCount();
     // The slot count of the whole text, as every other reader reads it.
-    const auto text = dictionary.readText();
-    ZORVA_CHECK(text);
-    ZORVA_CHECK(slotCount == slotCountOf(*text));
-    // The walk's reach is the draw's: each slot weighs the numbers whose address is that slot.
     const std::string_view list = bytes.substr(listStart(bytes));
+    ZORVA_CHECK(slotCount == slotCountOf(list));
+    // The walk's reach is the draw's: each slot weighs the numbers whose address is that slot.
     std::set<std::string, std::less<>> listed;
     ListWalk walk(bytes);
     ZORVA_CHECK(walk.slotCount() == slotCount);

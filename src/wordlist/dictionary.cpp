@@ -376,14 +376,6 @@ std::optional<std::string> Dictionary::readBytes() const
     return std::move(file.bytes);
 }
 
-std::optional<std::string> Dictionary::readText() const
-{
-    auto bytes = readBytes();
-    if (!bytes)
-        return std::nullopt;
-    return joinedText(std::move(*bytes));
-}
-
 UpdateResult Dictionary::update(const std::function<bool(std::string& bytes)>& change,
                                 std::optional<std::string_view> initialText) const
 {

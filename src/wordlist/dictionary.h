@@ -62,9 +62,6 @@ public:
     /// file cannot be read or is not a regular file.
     std::int32_t slotCount() const;
 
-    /// The whole file as joined text (see joinedText), or nothing when it cannot be read.
-    std::optional<std::string> readText() const;
-
     /// The file's bytes as they stand, for a report that numbers its lines as an editor does;
     /// nothing when it cannot be read.
     std::optional<std::string> readBytes() const;

@@ -45,25 +45,6 @@ int slotIndexOfNumber(std::int64_t number)
     return units == 0 ? kSlotsPerLine - 1 : units - 1;
 }
 
-// True when every line of the text ends with CR LF: each CR is followed by an LF, and each LF
-// follows a CR, and the text ends with one.
-bool endsEveryLineWithCrLf(std::string_view text)
-{
-    if (!text.ends_with(kCrLf))
-        return false;
-    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos;
-         cr = text.find('\r', cr + 1)) {
-        if (cr + 1 == text.size() || text[cr + 1] != '\n')
-            return false;
-    }
-    for (std::size_t lf = text.find('\n'); lf != std::string_view::npos;
-         lf = text.find('\n', lf + 1)) {
-        if (lf == 0 || text[lf - 1] != '\r')
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::string_view withoutByteOrderMark(std::string_view bytes)
@@ -175,27 +156,6 @@ std::size_t linesBeforeList(std::string_view bytes)
     while (const auto line = reader.next())
         lines += line->end.empty() ? 0U : 1U;
     return lines;
-}
-
-std::string joinedText(std::string bytes)
-{
-    const std::size_t start = listStart(bytes);
-    const std::string_view text = std::string_view(bytes).substr(start);
-    if (endsEveryLineWithCrLf(text)) {
-        // Already joined, with a final CR LF: kept as it is.
-        bytes.erase(0, start);
-        bytes.resize(bytes.size() - kCrLf.size());
-        return bytes;
-    }
-    std::string buffer;
-    buffer.reserve(text.size());
-    LineReader reader(text);
-    while (const auto line = reader.next()) {
-        if (line->start > 0)
-            buffer += kCrLf;
-        buffer += line->text;
-    }
-    return buffer;
 }
 
 bool carriesMarker(std::string_view line)

@@ -85,10 +85,6 @@ std::size_t listStart(std::string_view bytes);
 /// How many lines an editor shows before the list's first line.
 std::size_t linesBeforeList(std::string_view bytes);
 
-/// The list's lines (from listStart) joined by CR LF, without a line end after the last one.
-/// Bytes already in that form, with one CR LF after the last line, are kept as they are.
-std::string joinedText(std::string bytes);
-
 /// True when a line carries a marker: it starts with a space followed by a digit.
 bool carriesMarker(std::string_view line);
 
@@ -117,7 +113,7 @@ std::string newListText();
 /// taken.
 std::optional<std::string_view> lastMarkedLine(std::string_view text, bool firstLineWhole = true);
 
-/// The slot count of a text (file bytes from listStart, or the joined text): the number of its
+/// The slot count of a text (file bytes from listStart): the number of its
 /// last line that carries a marker; lines after it without one are skipped. 0 when no line
 /// carries one.
 std::int32_t slotCountOf(std::string_view text);

@@ -265,7 +265,7 @@ TEST(Update, ADeadWritersTemporaryAndThePlayersOwnFilesStayAsTheyAre)
     EXPECT_EQ(filesIn(dir.path()), kept);
     for (const auto& name : own)
         EXPECT_EQ(readFile(dir / name), " 10,MIENS,\r\n") << name;
-    EXPECT_EQ(Dictionary(dir / "dico.txt").readText(), " 10,C,");
+    EXPECT_EQ(Dictionary(dir / "dico.txt").readBytes(), " 10,C,\r\n");
 }
 
 // The file that the kernel reached and the path resolved from the name must be one: here the
@@ -292,7 +292,7 @@ TEST(Update, AListOpenedAsAnotherFileThanItsResolvedPathIsRefusedUnread)
     std::filesystem::rename(real / "new", real / "dico.txt");
     writeFile(real / "dico.txt (deleted)", " 10,AUTRE,\r\n");
     const Dictionary dictionary("/proc/self/fd/" + std::to_string(old));
-    EXPECT_EQ(dictionary.readText(), " 10,B,"); // a reader reads what open reached
+    EXPECT_EQ(dictionary.readBytes(), " 10,B,\r\n"); // a reader reads what open reached
     EXPECT_EQ(put(dictionary, " 10,C,"), UpdateResult::Unreadable);
     ::close(old);
     EXPECT_EQ(readFile(real / "dico.txt (deleted)"), " 10,AUTRE,\r\n");

@@ -150,7 +150,7 @@ TEST(Busy, AWriterKeptWaitingPastTheDeadlineIsToldAndChangesNothing)
                                      MessageIcon::Critical}}));
     EXPECT_EQ(readFile(file), list);
     // Readers take no lock.
-    EXPECT_EQ(Dictionary(file).readText(), " 10,CHAT,,,,,,,,,,");
+    EXPECT_EQ(Dictionary(file).readBytes(), list);
 }
 
 } // namespace

@@ -58,42 +58,40 @@ TEST(JoinLines, CrLfBetweenLinesAndLeadingEmptyLinesVanish)
     EXPECT_EQ(joinLines({}), "");
 }
 
-TEST(JoinedText, WhatARewriteKeepsOfTheBytes)
+// The bytes a rewrite with no change saves.
+std::string rewritten(std::string bytes)
 {
-    struct Case {
-        std::string bytes;
-        std::string joined;
-    };
-    const std::vector<Case> cases{
-        {" 10,A,\r\n 20,B,\r\n", " 10,A,\r\n 20,B,"}, // already joined: kept as is
-        {" 10,A,\r\n\r\n", " 10,A,\r\n"},             // a final empty line stays
-        {" 10,A,\r\n 20,B,", " 10,A,\r\n 20,B,"},     // no final line end
-        {" 10,A,\n 20,B,\r\n", " 10,A,\r\n 20,B,"},   // lone LF
-        {" 10,A,\r 20,B,\r\n", " 10,A,\r\n 20,B,"},   // lone CR
-        {" 10,A,\r\r\n", " 10,A,\r\n"},               // lone CR before a CR LF
-        {"\r\n\r\n 10,A,\r\n", " 10,A,"},             // leading empty lines vanish
-        {"\xEF\xBB\xBF 10,A,\r\n", " 10,A,"},         // byte-order mark dropped
-        {"", ""},
-        {"\r\n", ""},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(joinedText(c.bytes), c.joined) << c.bytes;
-        EXPECT_EQ(joinedText(c.bytes), joinLines(splitLines(c.bytes))) << c.bytes;
-        // What is written back reads back as the same text.
-        EXPECT_EQ(joinedText(joinedText(c.bytes) + "\r\n"), joinedText(c.bytes)) << c.bytes;
+    ListWalk walk(bytes);
+    while (walk.next()) {
     }
+    walk.rewrite(bytes, {});
+    return bytes;
 }
 
-TEST(JoinedText, AMarkThatTheDroppedEmptyLinesBringToTheStartGoesToo)
+TEST(ListWalk, WhatARewriteKeepsOfTheBytes)
 {
-    // Once the empty lines above it are gone, the mark stands where every reader skips it: the
-    // text must already be what the next read sees, or its first line would change meaning.
-    for (const auto& [bytes, joined] : std::vector<std::pair<std::string, std::string>>{
-             {"\r\n\r\n\xEF\xBB\xBF 10,A,\r\n", " 10,A,"},
-             {"\r\n\xEF\xBB\xBF 10,A,\r\n\r\n", " 10,A,\r\n"}, // its final empty line stays
-             {"\r\n\xEF\xBB\xBF\r\n\xEF\xBB\xBF 10,A,", " 10,A,"}}) {
-        EXPECT_EQ(joinedText(bytes), joined);
-        EXPECT_EQ(joinedText(joinedText(bytes) + "\r\n"), joinedText(bytes));
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {" 10,A,\r\n 20,B,\r\n", " 10,A,\r\n 20,B,\r\n"}, // already as saved: kept as is
+        {" 10,A,\r\n\r\n", " 10,A,\r\n\r\n"},             // a final empty line stays
+        {" 10,A,\r\n 20,B,", " 10,A,\r\n 20,B,\r\n"},       // no final line end
+        {" 10,A,\n 20,B,\r\n", " 10,A,\r\n 20,B,\r\n"},     // lone LF
+        {" 10,A,\r 20,B,\r\n", " 10,A,\r\n 20,B,\r\n"},     // lone CR
+        {" 10,A,\r\r\n", " 10,A,\r\n\r\n"},                 // lone CR before a CR LF
+        {"\r\n\r\n 10,A,\r\n", " 10,A,\r\n"},               // leading empty lines vanish
+        {"\xEF\xBB\xBF 10,A,\r\n", " 10,A,\r\n"},           // byte-order mark dropped
+        {"", ""},
+        {"\r\n", ""},
+        // Once the empty lines above it are gone, a mark would stand where every reader skips
+        // it: it goes too, or the first line would change meaning on the next read.
+        {"\r\n\r\n\xEF\xBB\xBF 10,A,\r\n", " 10,A,\r\n"},
+        {"\r\n\xEF\xBB\xBF 10,A,\r\n\r\n", " 10,A,\r\n\r\n"},
+        {"\r\n\xEF\xBB\xBF\r\n\xEF\xBB\xBF 10,A,", " 10,A,\r\n"},
+    };
+    for (const auto& [bytes, saved] : cases) {
+        EXPECT_EQ(rewritten(bytes), saved) << bytes;
+        // What is written back reads back as the same lines, and is saved again as it is.
+        EXPECT_EQ(listLines(saved), listLines(bytes)) << bytes;
+        EXPECT_EQ(rewritten(saved), saved) << bytes;
     }
 }
 
@@ -151,7 +149,7 @@ TEST_P(SlotCount, ReadsTheLastMarkedLine)
     writeFile(dir / "dico.txt", GetParam().bytes);
     EXPECT_EQ(Dictionary(dir / "dico.txt").slotCount(), GetParam().expected);
     // The whole-text reading agrees with the reading from the end.
-    EXPECT_EQ(slotCountOf(joinedText(GetParam().bytes)), GetParam().expected);
+    EXPECT_EQ(ListWalk(GetParam().bytes).slotCount(), GetParam().expected);
 }
 
 const std::string kLongLine = " 30," + std::string(10000, 'A') + ",,,,,,,,,,";
@@ -202,10 +200,10 @@ TEST(SlotCount, MissingOrUnreadableFileCountsZero)
     EXPECT_EQ(Dictionary(dir / "dico.txt").slotCount(), 0);
     std::filesystem::create_directory(dir / "dico.txt");
     EXPECT_EQ(Dictionary(dir / "dico.txt").slotCount(), 0);
-    EXPECT_FALSE(Dictionary(dir / "dico.txt").readText());
+    EXPECT_FALSE(Dictionary(dir / "dico.txt").readBytes());
 }
 
-TEST(ReadText, LinesOfEveryKindOfEnd)
+TEST(ListWalk, LinesOfEveryKindOfEndInALargeFile)
 {
     TempDir dir;
     std::string bytes;
@@ -217,7 +215,14 @@ TEST(ReadText, LinesOfEveryKindOfEnd)
         bytes += (i % 3 == 0) ? "\r\n" : (i % 3 == 1) ? "\n" : "\r";
     }
     writeFile(dir / "dico.txt", bytes);
-    EXPECT_EQ(splitLines(*Dictionary(dir / "dico.txt").readText()), expected);
+    const auto read = Dictionary(dir / "dico.txt").readBytes();
+    ASSERT_TRUE(read);
+    std::vector<std::string> lines;
+    ListWalk walk(*read);
+    while (const auto line = walk.next())
+        lines.emplace_back(line->text);
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(rewritten(bytes), savedLines(expected));
 }
 
 } // namespace
@@ -331,7 +336,7 @@ TEST(ListWalk, EachSlotWeighsTheNumbersThatReachIt)
         std::string bytes;
         for (const auto& line : lines)
             bytes += line + "\r\n";
-        const std::string text = joinedText(bytes);
+        const std::string text = joinLines(splitLines(bytes));
         const auto expected = countByNumbers(text, slotCountOf(text));
         ListWalk walk(bytes);
         std::size_t i = 0;

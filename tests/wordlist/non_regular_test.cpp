@@ -69,7 +69,7 @@ TEST_P(NonRegularList, IsUnreadableAtOnceAndStaysAsItIs)
                              MessageIcon::Critical};
 
     EXPECT_EQ(dictionary.slotCount(), 0);
-    EXPECT_FALSE(dictionary.readText());
+    EXPECT_FALSE(dictionary.readBytes());
     FakeDisplay display;
     GameState game;
     ScriptedRandom random{3};

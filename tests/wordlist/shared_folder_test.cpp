@@ -182,7 +182,7 @@ TEST(SharedFolder, APupilWhoMayNotWriteTheListLeavesItAsItIs)
 
     // 0: refused as expected; 1: the status differs; 2: the message differs; 3: unreadable.
     const int outcome = runAs(pupil, [&] {
-        if (Dictionary(list).readText() != " 10,CHAT,,,,,,,,,,")
+        if (Dictionary(list).readBytes() != bytes)
             return 3;
         std::string add = "--add";
         std::string word = "loup";

@@ -119,7 +119,7 @@ TEST_F(WordCommands, WhereAnAddedWordGoes)
         EXPECT_EQ(add("NEUF"), CommandOutcome::Changed) << c.before;
         EXPECT_EQ(readFile(file()), c.after) << c.before;
         // Some draw reaches the word.
-        const std::string text = joinedText(readFile(file()));
+        const std::string text = joinLines(splitLines(readFile(file())));
         const auto reachable = reachableSlots(text);
         bool reached = false;
         LineReader reader(text);

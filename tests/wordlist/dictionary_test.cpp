@@ -73,12 +73,12 @@ TEST(ListWalk, WhatARewriteKeepsOfTheBytes)
     const std::vector<std::pair<std::string, std::string>> cases{
         {" 10,A,\r\n 20,B,\r\n", " 10,A,\r\n 20,B,\r\n"}, // already as saved: kept as is
         {" 10,A,\r\n\r\n", " 10,A,\r\n\r\n"},             // a final empty line stays
-        {" 10,A,\r\n 20,B,", " 10,A,\r\n 20,B,\r\n"},       // no final line end
-        {" 10,A,\n 20,B,\r\n", " 10,A,\r\n 20,B,\r\n"},     // lone LF
-        {" 10,A,\r 20,B,\r\n", " 10,A,\r\n 20,B,\r\n"},     // lone CR
-        {" 10,A,\r\r\n", " 10,A,\r\n\r\n"},                 // lone CR before a CR LF
-        {"\r\n\r\n 10,A,\r\n", " 10,A,\r\n"},               // leading empty lines vanish
-        {"\xEF\xBB\xBF 10,A,\r\n", " 10,A,\r\n"},           // byte-order mark dropped
+        {" 10,A,\r\n 20,B,", " 10,A,\r\n 20,B,\r\n"},     // no final line end
+        {" 10,A,\n 20,B,\r\n", " 10,A,\r\n 20,B,\r\n"},   // lone LF
+        {" 10,A,\r 20,B,\r\n", " 10,A,\r\n 20,B,\r\n"},   // lone CR
+        {" 10,A,\r\r\n", " 10,A,\r\n\r\n"},               // lone CR before a CR LF
+        {"\r\n\r\n 10,A,\r\n", " 10,A,\r\n"},             // leading empty lines vanish
+        {"\xEF\xBB\xBF 10,A,\r\n", " 10,A,\r\n"},         // byte-order mark dropped
         {"", ""},
         {"\r\n", ""},
         // Once the empty lines above it are gone, a mark would stand where every reader skips

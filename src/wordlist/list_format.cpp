@@ -349,7 +349,6 @@ ListWalk::ListWalk(std::string_view bytes)
     m_lastNumber = lastDrawNumber(m_slotCount);
     // The last decade a draw reaches goes up to the last number's units; slot 10, whose numbers
     // end in 0, always.
-    m_wholeDecadeReach.set();
     for (std::size_t k = 0; k < static_cast<std::size_t>(kSlotsPerLine); ++k)
         m_lastDecadeReach[k] = unitsOfSlot(k) <= m_lastNumber % 10;
 }
@@ -410,11 +409,13 @@ const ListLine* ListWalk::next()
     }
     line.largestMarker = m_largestMarker;
 
-    std::bitset<kSlotsPerLine> reach; // what the numbers of its own marker reach
-    if (line.firstOfDecade)
-        reach = line.decade < m_lastNumber / 10    ? m_wholeDecadeReach
-                : line.decade == m_lastNumber / 10 ? m_lastDecadeReach
-                                                   : reach;
+    // What the numbers of its own marker reach: every slot below the last decade a draw
+    // reaches, and in that one the slots up to the last number.
+    std::bitset<kSlotsPerLine> reach;
+    if (line.firstOfDecade && line.decade < m_lastNumber / 10)
+        reach.set();
+    else if (line.firstOfDecade && line.decade == m_lastNumber / 10)
+        reach = m_lastDecadeReach;
     // Only the slots the line has.
     line.ownReach = reach & std::bitset<kSlotsPerLine>((1U << line.slotsHad) - 1);
     line.missing = nullptr;

@@ -260,9 +260,7 @@ private:
     // The decades below the last one a draw reaches, and that one, that have a line.
     std::int64_t m_wholeDecadesFound = 0;
     bool m_lastDecadeFound = false;
-    // The slots that a decade's own numbers reach: all of them below the last decade a draw
-    // reaches, and in that one the slots up to the last number.
-    std::bitset<kSlotsPerLine> m_wholeDecadeReach;
+    // The slots of the last decade a draw reaches that its own numbers reach.
     std::bitset<kSlotsPerLine> m_lastDecadeReach;
     // The numbers of missing markers that reach each slot of the last marked line.
     std::array<std::uint64_t, kSlotsPerLine> m_missing{};

@@ -67,6 +67,8 @@ inline constexpr std::string_view kBecauseFolderForbidden =
     "vous n'avez pas le droit d'écrire dans son dossier";
 inline constexpr std::string_view kBecauseDiskFull = "le disque est plein";
 inline constexpr std::string_view kBecauseReadOnlyDisk = "le disque est en lecture seule";
+inline constexpr std::string_view kBecauseBusy =
+    "une écriture l'occupe encore, réessayez dans un instant";
 
 // "Impossible de ... le dictionnaire, car <why> :" LF path LF; without why when it is unknown.
 inline std::string cannot(std::string_view what, std::string_view path, std::string_view why)
@@ -98,14 +100,6 @@ inline std::string unwritable(std::string_view path, std::string_view why = {})
 inline std::string busy(std::string_view path)
 {
     return "Le dictionnaire est occupé par une autre écriture, réessayez dans un instant :\n" +
-           std::string(path) + "\n";
-}
-
-// The list's ACL could not go onto the new list: it was left as it was.
-inline std::string accessNotKept(std::string_view path)
-{
-    return "Le dictionnaire n'a pas été enregistré, car ses droits d'accès (ACL) n'auraient pas "
-           "pu être gardés :\n" +
            std::string(path) + "\n";
 }
 

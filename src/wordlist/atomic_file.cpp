@@ -1,13 +1,11 @@
-// The lock on the list, and the replacement: a temporary of the writer's own, fsync, rename (or
-// link, for a new list), fsync of the folder.
+// The replacement: a temporary of the writer's own, fsync, rename (or link, for a new list),
+// fsync of the folder.
 #include "wordlist/atomic_file.h"
 
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/random.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace zorva {
@@ -15,23 +13,11 @@ namespace {
 
 constexpr const char* kAccessAcl = "system.posix_acl_access";
 
-// After the deadline the timer fires again this often, until the wait is over.
-constexpr long kAlarmRepeatNs = 10'000'000;
-
 // The part of a temporary's name that no other writer can choose.
 constexpr std::size_t kRandomLength = 12;
 constexpr std::string_view kRandomAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::string_view kTemporaryMiddle = ".zorva-";
 constexpr std::string_view kTemporaryEnd = ".tmp";
-
-extern "C" void onLockDeadline(int) {}
-
-timespec monotonicNow()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return now;
-}
 
 bool writeAll(int fd, std::string_view content, const SystemCalls& calls)
 {
@@ -64,26 +50,46 @@ bool keepAcl(int from, int to, const SystemCalls& calls)
            calls.fsetxattr(to, kAccessAcl, acl.data(), static_cast<std::size_t>(size), 0) == 0;
 }
 
-// Gives the temporary what the list had: its owner and group, when the writer may (only root may
-// give a file away; anyone else keeps at least the group when they belong to it, so that a list
-// shared by a group stays shared; a writer outside the group gives the list its own), then its
-// mode, as a change of owner clears the set-id bits, then its access ACL.
+// Gives the temporary what the list had: its owner and group, then its mode (a change of owner
+// clears the set-id bits), then its access ACL. Anything that cannot be kept exactly leaves the
+// rename out (NotByRename).
 WriteResult keepAccess(int temporary, const ReplacedList& old, const SystemCalls& calls)
 {
     if (calls.fchown(temporary, old.info.st_uid, old.info.st_gid) != 0)
-        calls.fchown(temporary, static_cast<uid_t>(-1), old.info.st_gid);
+        return WriteResult::NotByRename;
     if (calls.fchmod(temporary, old.info.st_mode & 07777) != 0)
         return WriteResult::Failed;
-    return keepAcl(old.fd, temporary, calls) ? WriteResult::Written : WriteResult::AccessNotKept;
+    return keepAcl(old.fd, temporary, calls) ? WriteResult::Written : WriteResult::NotByRename;
+}
+
+// A new list in a setgid folder is the folder's group's to read and change, whatever the
+// writer's umask: the folder is there to be shared.
+bool shareWithFoldersGroup(int folder, int temporary, const SystemCalls& calls)
+{
+    struct stat place {};
+    struct stat made {};
+    if (calls.fstat(folder, &place) != 0 || (place.st_mode & S_ISGID) == 0)
+        return true;
+    return calls.fstat(temporary, &made) == 0 &&
+           calls.fchmod(temporary, (made.st_mode & 0777) | 0660) == 0;
 }
 
 // Puts a new list in place, never over a file that stands there (another writer, on this machine
 // or another, may have made one meanwhile). link(2) does that, atomically on NFS too; where the
-// file system has no hard links, a rename that refuses to replace does the same.
+// file system has no hard links, a rename that refuses to replace does the same. Over NFS, a
+// link whose reply was lost is done again and says EEXIST: the temporary's two links then tell
+// that the list is this writer's.
 WriteResult placeNewList(int folder, const std::string& temporary, const std::string& name,
                          const SystemCalls& calls)
 {
     int placed = calls.linkat(folder, temporary.c_str(), folder, name.c_str());
+    if (placed != 0 && errno == EEXIST) {
+        struct stat info {};
+        if (calls.fstatat(folder, temporary.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            info.st_nlink == 2)
+            return WriteResult::Written;
+        errno = EEXIST;
+    }
     if (placed != 0 && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS))
         placed = calls.renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
     if (placed == 0)
@@ -134,100 +140,6 @@ int makeTemporary(int folder, std::string_view listName, mode_t mode, std::strin
 
 } // namespace
 
-SystemCalls::SystemCalls()
-    : flock([](int fd, int operation) { return ::flock(fd, operation); }),
-      openat([](int dirFd, const char* name, int flags, mode_t mode) {
-          return ::openat(dirFd, name, flags, mode);
-      }),
-      fstat([](int fd, struct stat* info) { return ::fstat(fd, info); }),
-      unlinkat(
-          [](int dirFd, const char* name, int flags) { return ::unlinkat(dirFd, name, flags); }),
-      fchown([](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }),
-      fchmod([](int fd, mode_t mode) { return ::fchmod(fd, mode); }),
-      fgetxattr([](int fd, const char* name, void* value, std::size_t size) {
-          return ::fgetxattr(fd, name, value, size);
-      }),
-      fsetxattr([](int fd, const char* name, const void* value, std::size_t size, int flags) {
-          return ::fsetxattr(fd, name, value, size, flags);
-      }),
-      fremovexattr([](int fd, const char* name) { return ::fremovexattr(fd, name); }),
-      write([](int fd, const void* bytes, std::size_t size) { return ::write(fd, bytes, size); }),
-      fsync([](int fd) { return ::fsync(fd); }),
-      linkat([](int fromDir, const char* from, int toDir, const char* to) {
-          return ::linkat(fromDir, from, toDir, to, 0);
-      }),
-      renameat2([](int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
-          return ::renameat2(fromDir, from, toDir, to, flags);
-      })
-{
-}
-
-LockDeadline::LockDeadline(std::chrono::milliseconds after)
-{
-    // The handler, installed once for the process, does nothing: without SA_RESTART, the
-    // interrupted call returns EINTR.
-    static const bool handled = [] {
-        struct sigaction action {};
-        action.sa_handler = onLockDeadline;
-        sigemptyset(&action.sa_mask);
-        return ::sigaction(SIGALRM, &action, nullptr) == 0;
-    }();
-    sigset_t alarm;
-    sigemptyset(&alarm);
-    sigaddset(&alarm, SIGALRM);
-    ::pthread_sigmask(SIG_UNBLOCK, &alarm, &m_mask);
-
-    // The end is fixed once, as an absolute time: no interruption can move it.
-    m_end = monotonicNow();
-    const auto nanoseconds = m_end.tv_nsec + std::chrono::nanoseconds(after).count();
-    m_end.tv_sec += static_cast<time_t>(nanoseconds / 1'000'000'000);
-    m_end.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
-
-    sigevent event{};
-    event.sigev_notify = SIGEV_THREAD_ID;
-    event.sigev_signo = SIGALRM;
-    event._sigev_un._tid = ::gettid();
-    m_created = handled && ::timer_create(CLOCK_MONOTONIC, &event, &m_timer) == 0;
-    if (!m_created)
-        return;
-    itimerspec when{};
-    when.it_value = m_end;
-    when.it_interval.tv_nsec = kAlarmRepeatNs;
-    m_armed = ::timer_settime(m_timer, TIMER_ABSTIME, &when, nullptr) == 0;
-}
-
-LockDeadline::~LockDeadline()
-{
-    if (m_created)
-        ::timer_delete(m_timer);
-    ::pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
-}
-
-bool LockDeadline::passed() const noexcept
-{
-    const timespec now = monotonicNow();
-    return now.tv_sec > m_end.tv_sec ||
-           (now.tv_sec == m_end.tv_sec && now.tv_nsec >= m_end.tv_nsec);
-}
-
-LockResult lockList(int fd, const LockDeadline& deadline, const SystemCalls& calls)
-{
-    if (!deadline.armed())
-        return LockResult::Failed;
-    // A blocking flock: the kernel hands the lock on as soon as it is let go. Whatever signal
-    // interrupts it, the clock decides whether the wait goes on.
-    for (;;) {
-        if (calls.flock(fd, LOCK_EX) == 0)
-            return LockResult::Locked;
-        if (errno == ENOLCK)
-            return LockResult::NoLockService;
-        if (errno != EINTR)
-            return LockResult::Failed;
-        if (deadline.passed())
-            return LockResult::Busy;
-    }
-}
-
 bool isTemporaryOf(std::string_view name, std::string_view listName)
 {
     const std::string start = temporaryStart(listName);
@@ -241,15 +153,23 @@ bool isTemporaryOf(std::string_view name, std::string_view listName)
 WriteResult replaceFileAtomically(int folder, const std::string& name, std::string_view content,
                                   const std::optional<ReplacedList>& old, const SystemCalls& calls)
 {
+    // Only root may give a file away: anyone else's temporary would take the list from its owner.
+    const uid_t writer = ::geteuid();
+    if (old && writer != 0 && writer != old->info.st_uid)
+        return WriteResult::NotByRename;
     std::string temporary;
     const int fd = makeTemporary(folder, name, old ? 0600 : 0644, temporary, calls);
     if (fd < 0)
-        return WriteResult::Failed;
+        return old && (errno == EACCES || errno == EPERM) ? WriteResult::NotByRename
+                                                          : WriteResult::Failed;
 
-    WriteResult result = old ? keepAccess(fd, *old, calls) : WriteResult::Written;
+    WriteResult result = old ? keepAccess(fd, *old, calls)
+                             : (shareWithFoldersGroup(folder, fd, calls) ? WriteResult::Written
+                                                                         : WriteResult::Failed);
     if (result == WriteResult::Written && !(writeAll(fd, content, calls) && calls.fsync(fd) == 0))
         result = WriteResult::Failed;
-    if (::close(fd) != 0 && result == WriteResult::Written)
+    // Over NFS, an error of the write-back can first show here.
+    if (calls.close(fd) != 0 && result == WriteResult::Written)
         result = WriteResult::Failed;
     if (result == WriteResult::Written && old) {
         if (calls.renameat2(folder, temporary.c_str(), folder, name.c_str(), 0) != 0)

@@ -1,38 +1,19 @@
-// Reading the dictionary file (only a regular file, only the size it had when opened) and the
-// locked update.
+// Reading the dictionary file (only a regular file, only the size it had once locked) and the
+// locked update, which puts the new list in place by a rename or in place.
 #include "wordlist/dictionary.h"
+
+#include "wordlist/in_place.h"
+#include "wordlist/lock_wait.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 namespace zorva {
 namespace {
-
-// A descriptor closed with its owner.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // A list file opened through the path given, so that links are followed as the kernel follows
 // them (its protection of links in shared folders included): without blocking (a FIFO), and only
@@ -42,8 +23,9 @@ public:
     enum class State { Open, Missing, Unreadable };
 
     /// For reading.
-    explicit ListFile(const std::filesystem::path& path)
-        : ListFile(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), path)
+    ListFile(const std::filesystem::path& path, const SystemCalls& calls)
+        : ListFile(calls.openat(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0),
+                   path, calls)
     {
     }
 
@@ -53,14 +35,24 @@ public:
     {
         return ListFile(
             calls.openat(AT_FDCWD, path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0),
-            path);
+            path, calls);
     }
 
     State state() const { return m_state; }
     /// Why the open failed (errno), or 0.
     int error() const { return m_error; }
-    /// The size when opened: nothing beyond it is ever read.
+    /// The size when opened, or when last looked at again: nothing beyond it is ever read.
     std::size_t size() const { return m_size; }
+
+    /// Takes the size afresh, once the lock is held: a writer may have rewritten the file in
+    /// place since it was opened. False when the system cannot tell it.
+    bool lookAgain()
+    {
+        if (m_calls->fstat(m_fd.get(), &m_info) != 0)
+            return false;
+        m_size = static_cast<std::size_t>(m_info.st_size);
+        return true;
+    }
 
     /// Bytes [offset, offset + length) of the file; nothing on a read error. Fewer bytes when
     /// the file shrank meanwhile.
@@ -72,8 +64,8 @@ public:
         bytes.resize(length);
         std::size_t done = 0;
         while (done < length) {
-            const ssize_t n = ::pread(m_fd.get(), bytes.data() + done, length - done,
-                                      static_cast<off_t>(offset + done));
+            const ssize_t n = m_calls->pread(m_fd.get(), bytes.data() + done, length - done,
+                                             static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
@@ -91,14 +83,15 @@ public:
     const struct stat& info() const { return m_info; }
 
 private:
-    ListFile(int fd, const std::filesystem::path& path) : m_fd(fd)
+    ListFile(int fd, const std::filesystem::path& path, const SystemCalls& calls)
+        : m_calls(&calls), m_fd(fd, calls)
     {
         if (fd < 0) {
             m_error = errno;
-            m_state = nothingAt(path) ? State::Missing : State::Unreadable;
+            m_state = nothingAt(path, calls) ? State::Missing : State::Unreadable;
             return;
         }
-        if (::fstat(fd, &m_info) != 0) {
+        if (calls.fstat(fd, &m_info) != 0) {
             m_error = errno;
             return;
         }
@@ -110,14 +103,16 @@ private:
 
     // True when no directory entry at all stands at path: not even a dangling link, and not
     // even a folder on the way (a file where a folder should be).
-    static bool nothingAt(const std::filesystem::path& path)
+    static bool nothingAt(const std::filesystem::path& path, const SystemCalls& calls)
     {
         if (errno != ENOENT && errno != ENOTDIR)
             return false;
         struct stat info {};
-        return ::lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+        return calls.fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 &&
+               (errno == ENOENT || errno == ENOTDIR);
     }
 
+    const SystemCalls* m_calls;
     Descriptor m_fd;
     State m_state = State::Unreadable;
     int m_error = 0;
@@ -216,7 +211,8 @@ std::optional<Place> placeOf(const std::filesystem::path& path, ListFile::State 
         return std::nullopt;
     }
     Descriptor folder(
-        calls.openat(AT_FDCWD, real.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+        calls.openat(AT_FDCWD, real.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0),
+        calls);
     if (folder.get() < 0)
         return std::nullopt;
     return Place{std::move(folder), real.filename()};
@@ -242,7 +238,7 @@ HeldList holdList(const std::filesystem::path& path, bool mayCreate, const Syste
     HeldList held;
     const LockDeadline deadline(kLockTimeout);
     while (!deadline.passed()) {
-        ListFile look(path);
+        ListFile look(path, calls);
         if (look.state() == ListFile::State::Unreadable ||
             (look.state() == ListFile::State::Missing && !mayCreate)) {
             held.failure = UpdateResult::Unreadable;
@@ -271,8 +267,12 @@ HeldList holdList(const std::filesystem::path& path, bool mayCreate, const Syste
             held.cause = list.error() == 0 ? readCause(list) : writeCause(list.error());
             return held;
         }
-        switch (lockList(list.fd(), deadline, calls)) {
+        switch (lockList(list.fd(), LOCK_EX, deadline, calls)) {
         case LockResult::Locked:
+            if (!list.lookAgain()) {
+                held.failure = UpdateResult::Unreadable;
+                return held;
+            }
             break;
         case LockResult::Busy:
             held.failure = UpdateResult::Busy;
@@ -292,7 +292,8 @@ HeldList holdList(const std::filesystem::path& path, bool mayCreate, const Syste
             return held;
         }
         const Descriptor there(calls.openat(place->folder.get(), place->name.c_str(),
-                                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
+                                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0),
+                               calls);
         if (there.get() >= 0 && sameFile(there.get(), list.fd(), calls)) {
             held.file.emplace(std::move(list));
             held.place = std::move(place);
@@ -301,7 +302,7 @@ HeldList holdList(const std::filesystem::path& path, bool mayCreate, const Syste
         // When the path still leads to the locked file, the path and the name it resolves to
         // are two files (a link changed, or a name the kernel made up): nothing is written.
         // Otherwise another list stands there now, and that one is locked in turn.
-        const ListFile again(path);
+        const ListFile again(path, calls);
         if (again.state() == ListFile::State::Open && sameFile(again.fd(), list.fd(), calls)) {
             held.failure = UpdateResult::Unreadable;
             return held;
@@ -316,14 +317,33 @@ UpdateResult resultOf(WriteResult written)
     switch (written) {
     case WriteResult::Written:
         return UpdateResult::Written;
-    case WriteResult::AccessNotKept:
-        return UpdateResult::AccessNotKept;
     case WriteResult::Exists:
         return UpdateResult::Unchanged;
     case WriteResult::Failed:
+    case WriteResult::NotByRename:
         break;
     }
     return UpdateResult::Unwritable;
+}
+
+// A list open for reading, under the readers' shared lock, so that no rewrite in place is seen
+// half done. Where no lock can be had but for another's (no lock service, a read-only share, a
+// file system without locks), the list is read all the same: nothing would ever lock it there.
+struct ReadList {
+    ListFile file;
+    bool busy = false; // writers held it past the deadline: nothing may be read
+};
+
+ReadList openToRead(const std::filesystem::path& path, const SystemCalls& calls)
+{
+    ReadList list{ListFile(path, calls)};
+    if (list.file.state() != ListFile::State::Open)
+        return list;
+    const LockResult locked = lockList(list.file.fd(), LOCK_SH, LockDeadline(kLockTimeout), calls);
+    list.busy = locked == LockResult::Busy;
+    if (locked == LockResult::Locked && !list.file.lookAgain())
+        list.busy = true;
+    return list;
 }
 
 } // namespace
@@ -344,8 +364,9 @@ ListLocation Dictionary::location() const
 
 std::int32_t Dictionary::slotCount() const
 {
-    ListFile file(location().read);
-    if (file.state() != ListFile::State::Open)
+    const ReadList list = openToRead(location().read, m_calls);
+    const ListFile& file = list.file;
+    if (file.state() != ListFile::State::Open || list.busy)
         return 0;
     // Only the last marked line matters: read a window at the end, and a larger one while it
     // holds no whole marked line. The first line of a window may be cut, so it is never taken
@@ -367,10 +388,14 @@ std::int32_t Dictionary::slotCount() const
 
 std::optional<std::string> Dictionary::readBytes() const
 {
-    const ListFile list(location().read);
-    FileBytes file = readWhole(list);
+    const ReadList list = openToRead(location().read, m_calls);
+    if (list.busy) {
+        m_cause = Cause::Busy;
+        return std::nullopt;
+    }
+    FileBytes file = readWhole(list.file);
     if (file.state != ListFile::State::Open) {
-        m_cause = readCause(list);
+        m_cause = readCause(list.file);
         return std::nullopt;
     }
     return std::move(file.bytes);
@@ -395,9 +420,9 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& bytes)>& c
         if (create && initialText) {
             file = {ListFile::State::Open, std::string(*initialText)};
         } else if (create && where.read != where.write) {
-            const ListFile shipped(where.read);
-            file = readWhole(shipped);
-            m_cause = readCause(shipped);
+            const ReadList shipped = openToRead(where.read, m_calls);
+            file = readWhole(shipped.file);
+            m_cause = readCause(shipped.file);
         } else {
             m_cause = readCause(*held.file);
         }
@@ -413,8 +438,13 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& bytes)>& c
         std::optional<ReplacedList> old;
         if (!create)
             old = ReplacedList{held.file->fd(), held.file->info()};
-        const WriteResult written = replaceFileAtomically(
-            held.place->folder.get(), held.place->name, file.bytes, old, m_calls);
+        WriteResult written = replaceFileAtomically(held.place->folder.get(), held.place->name,
+                                                    file.bytes, old, m_calls);
+        if (written == WriteResult::NotByRename) {
+            const auto before = held.file->read(0, held.file->size());
+            written = before ? rewriteInPlace(held.file->fd(), *before, file.bytes, m_calls)
+                             : WriteResult::Failed;
+        }
         m_cause = writeCause(errno);
         if (written != WriteResult::Exists)
             return resultOf(written);
@@ -425,7 +455,7 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& bytes)>& c
 UpdateResult Dictionary::create(std::string_view bytes) const
 {
     const std::filesystem::path path = location().write;
-    const ListFile look(path);
+    const ListFile look(path, m_calls);
     if (look.state() == ListFile::State::Open)
         return UpdateResult::Unchanged;
     if (look.state() == ListFile::State::Unreadable) {

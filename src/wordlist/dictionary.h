@@ -2,7 +2,7 @@
 // touches the file; its format is in list_format.h.
 #pragma once
 
-#include "wordlist/atomic_file.h"
+#include "wordlist/system_calls.h"
 #include "wordlist/list_format.h"
 
 #include <cstdint>
@@ -27,7 +27,6 @@ enum class UpdateResult {
     Unreadable,
     Unwritable,
     Busy,          ///< other writers kept the list longer than kLockTimeout; nothing was read
-    AccessNotKept, ///< the list's ACL could not be kept: it was not replaced
     NotAllowed,    ///< this user may not write the list (or it has no write bit): nothing read
     NoLockService, ///< the file system refuses every lock (ENOLCK): nothing was written
 };
@@ -43,11 +42,12 @@ enum class Cause {
     FolderForbidden, ///< the user may not write in its folder
     DiskFull,        ///< no room is left (or the user's quota is used up)
     ReadOnlyDisk,    ///< its file system is mounted read-only
+    Busy,            ///< writers held it past the readers' wait
 };
 
 /// The dictionary file. Every operation opens the file, reads or writes it and closes it again;
-/// nothing of the list is kept between operations. Readers take no lock and read only a regular
-/// file, never more than the size it had when opened; writers hold the writers' lock.
+/// nothing of the list is kept between operations. Readers share the lock on the list and read
+/// only a regular file, never more than the size it had once locked; a writer holds it alone.
 class Dictionary {
 public:
     /// One fixed file: read == write.
@@ -75,8 +75,11 @@ public:
     /// list another writer put in its place meanwhile is the one changed. When the file does not
     /// exist and initialText is given, the text starts as initialText and the write creates the
     /// file (0644 less the umask), never over a list made meanwhile: that one is then read and
-    /// changed, and change is called again. The bytes are read with room for kTextRoom more, so
-    /// that a change adding a few words copies nothing.
+    /// changed, and change is called again (in a setgid folder, the folder's group may read and
+    /// write it). The bytes are read with room for kTextRoom more, so that a change adding a few
+    /// words copies nothing. The new list replaces the old by a rename where that keeps the
+    /// list's owner, group, mode and ACL (the writer owns it, or is root, and may make a file in
+    /// its folder), and is written in place otherwise.
     UpdateResult update(const std::function<bool(std::string& bytes)>& change,
                         std::optional<std::string_view> initialText = std::nullopt) const;
 
@@ -85,7 +88,7 @@ public:
     /// made, Unreadable when something that is not a list stands there.
     UpdateResult create(std::string_view bytes) const;
 
-    /// Lets a test watch, fail or stop at the system calls of the next writes.
+    /// Lets a test watch, fail or stop at the system calls of the next reads and writes.
     void setSystemCalls(SystemCalls calls) { m_calls = std::move(calls); }
 
     /// Why the last read or write that failed did, as errno is for a system call: set by every

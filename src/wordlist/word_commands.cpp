@@ -31,6 +31,8 @@ std::string_view reasonOf(Cause cause)
         return messages::kBecauseDiskFull;
     case Cause::ReadOnlyDisk:
         return messages::kBecauseReadOnlyDisk;
+    case Cause::Busy:
+        return messages::kBecauseBusy;
     case Cause::Unknown:
         break;
     }
@@ -48,8 +50,6 @@ std::string failureText(const Dictionary& dictionary, UpdateResult result)
         return messages::unwritable(write, reasonOf(dictionary.lastCause()));
     case UpdateResult::Busy:
         return messages::busy(write);
-    case UpdateResult::AccessNotKept:
-        return messages::accessNotKept(write);
     case UpdateResult::NotAllowed:
         return messages::notAllowed(write);
     case UpdateResult::NoLockService:
@@ -101,7 +101,6 @@ CommandOutcome runWordCommand(const Dictionary& dictionary, DisplayOperations& d
         return CommandOutcome::Unreadable;
     case UpdateResult::Unwritable:
     case UpdateResult::Busy:
-    case UpdateResult::AccessNotKept:
     case UpdateResult::NotAllowed:
     case UpdateResult::NoLockService:
         return CommandOutcome::Unwritable;

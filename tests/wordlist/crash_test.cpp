@@ -1,8 +1,11 @@
-// A writer killed before each system call of a rewrite, and in the middle of writing its
-// temporary: after every kill the list is whole, old or new, at most its own temporary is left
-// beside it, and the next writer goes ahead and leaves that one alone.
+// A writer killed before each system call of a rewrite, and in the middle of writing: by a rename,
+// the list is whole, old or new, at most the writer's own temporary is left beside it, and the
+// next writer goes ahead and leaves that one alone; in place, the list is old or new with at most
+// blank lines among its lines, which --check passes, and nothing is left beside it.
+#include "cli/list_check.h"
 #include "list_model.h"
 #include "support.h"
+#include "wordlist/atomic_file.h"
 #include "wordlist/dictionary.h"
 
 #include <fcntl.h>
@@ -19,12 +22,25 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
+// A word of its own for each number: its digits written with letters.
+std::string wordOf(int number)
+{
+    std::string word = "MOT";
+    for (; number > 0; number /= 26)
+        word += static_cast<char>('A' + number % 26);
+    return word;
+}
+
+// Every line nine words of its own and an empty slot, as a well-kept list.
 std::string fiveMegabytes()
 {
     std::string text;
-    for (int line = 1; text.size() < (5u << 20); ++line)
-        text += markerText(10 * line) + ",CHAT,CHIEN,LAPIN,SOURIS,CHEVAL,VACHE,POULE," +
-                "CANARD,TIGRE,,\r\n";
+    for (int line = 1; text.size() < (5u << 20); ++line) {
+        text += markerText(10 * line);
+        for (int slot = 0; slot < 9; ++slot)
+            text += "," + wordOf(10 * line + slot);
+        text += ",,\r\n";
+    }
     return text;
 }
 
@@ -45,17 +61,20 @@ enum class Kill {
                 // kills
 };
 
-// System calls of a write, in the order the writer makes them.
-enum class Call { Lock, Create, Write, Sync, Rename };
+// System calls of a write, in the order the writer makes them. Write is the temporary's write,
+// or a write in place.
+enum class Call { Lock, Create, Write, Sync, Rename, Cut };
 
 struct KillPoint {
     const char* name;
     Call call;
     Kill kill;
+    int nth = 1; // the kill comes at the nth such call
 };
 
 // The real system calls, with before(call) run first at each of those above (Lock: once held).
-SystemCalls stoppingAt(const std::function<void(Call)>& before)
+// In place, the temporary is refused as a folder that the writer may not write refuses it.
+SystemCalls stoppingAt(const std::function<void(Call)>& before, bool inPlace)
 {
     const SystemCalls real;
     SystemCalls calls;
@@ -65,13 +84,26 @@ SystemCalls stoppingAt(const std::function<void(Call)>& before)
         return result;
     };
     calls.openat = [=](int dir, const char* name, int flags, mode_t mode) {
-        if (flags & O_CREAT)
+        if (flags & O_CREAT) {
             before(Call::Create);
+            if (inPlace) {
+                errno = EACCES;
+                return -1;
+            }
+        }
         return real.openat(dir, name, flags, mode);
     };
     calls.write = [=](int fd, const void* bytes, std::size_t size) {
         before(Call::Write);
         return real.write(fd, bytes, size);
+    };
+    calls.pwrite = [=](int fd, const void* bytes, std::size_t size, off_t offset) {
+        before(Call::Write);
+        return real.pwrite(fd, bytes, size, offset);
+    };
+    calls.ftruncate = [=](int fd, off_t size) {
+        before(Call::Cut);
+        return real.ftruncate(fd, size);
     };
     calls.fsync = [=](int fd) {
         before(Call::Sync);
@@ -97,7 +129,7 @@ protected:
     std::filesystem::path file() const { return m_dir / "dico.txt"; }
 
     // Starts a writer that toggles the word and dies at the kill point; returns the list then.
-    std::string killAt(const KillPoint& point)
+    std::string killAt(const KillPoint& point, bool inPlace = false)
     {
         int handshake[2];
         EXPECT_EQ(::pipe(handshake), 0);
@@ -105,26 +137,32 @@ protected:
         if (child == 0) {
             ::close(handshake[0]);
             Dictionary dictionary(file());
-            dictionary.setSystemCalls(stoppingAt([&](Call call) {
-                if (call != point.call)
-                    return;
-                switch (point.kill) {
-                case Kill::AtCall:
-                    ::raise(SIGKILL);
-                    break;
-                case Kill::CutWrite: {
-                    // A write past the limit stops at it; the next one is killed by SIGXFSZ.
-                    const rlimit noCore{0, 0};
-                    ::setrlimit(RLIMIT_CORE, &noCore);
-                    const rlimit half{m_new.size() / 2, m_new.size() / 2};
-                    ::setrlimit(RLIMIT_FSIZE, &half);
-                    break;
-                }
-                case Kill::FromParent:
-                    (void)!::write(handshake[1], "w", 1);
-                    break;
-                }
-            }));
+            int seen = 0;
+            dictionary.setSystemCalls(stoppingAt(
+                [&](Call call) {
+                    if (call != point.call || ++seen != point.nth)
+                        return;
+                    switch (point.kill) {
+                    case Kill::AtCall:
+                        ::raise(SIGKILL);
+                        break;
+                    case Kill::CutWrite: {
+                        // A write past the limit stops at it; the next one is killed by SIGXFSZ.
+                        // In place, the limit is half-way through the room the list grows by.
+                        const rlimit noCore{0, 0};
+                        ::setrlimit(RLIMIT_CORE, &noCore);
+                        const rlim_t at = inPlace ? (m_old.size() + m_new.size()) / 2
+                                                  : m_new.size() / 2;
+                        const rlimit half{at, at};
+                        ::setrlimit(RLIMIT_FSIZE, &half);
+                        break;
+                    }
+                    case Kill::FromParent:
+                        (void)!::write(handshake[1], "w", 1);
+                        break;
+                    }
+                },
+                inPlace));
             toggle(dictionary);
             ::_exit(0);
         }
@@ -205,6 +243,84 @@ TEST_F(CrashDuringRewrite, EveryKillLeavesAWholeListAndTheNextWriterGoesAhead)
         }
     }
     std::cout << "temporaries cut short by a kill: " << partialTemporaries << "\n";
+}
+
+// The list without the blank lines that a rewrite in place leaves where lines are on their way:
+// every LF that does not end a CR LF goes, as the list's own lines end with CR LF.
+std::string withoutGaps(std::string_view text)
+{
+    std::string kept;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' || (i > 0 && text[i - 1] == '\r'))
+            kept += text[i];
+    }
+    return kept;
+}
+
+// The list's lines without the blank ones, which the next rewrite keeps as they stand.
+std::string withoutBlankLines(std::string_view text)
+{
+    std::string kept;
+    for (const auto& line : splitLines(text)) {
+        if (!line.empty())
+            kept += line + "\r\n";
+    }
+    return kept;
+}
+
+TEST_F(CrashDuringRewrite, EveryKillInPlaceLeavesAListThatPassesTheCheck)
+{
+    // Adding ZORVA to the first line moves every line after it down, a page at a time, some two
+    // thousand writes; deleting it moves them up again, and the list is cut last.
+    enum Way { Adding = 1, Deleting = 2, Both = 3 };
+    struct InPlacePoint {
+        KillPoint point;
+        int ways;
+    };
+    const std::vector<InPlacePoint> points{
+        {{"holding_the_lock", Call::Lock, Kill::AtCall}, Both},
+        {{"before_the_first_write", Call::Write, Kill::AtCall}, Both},
+        {{"before_the_second_write", Call::Write, Kill::AtCall, 2}, Both},
+        {{"among_the_moves", Call::Write, Kill::AtCall, 300}, Both},
+        {{"late_among_the_moves", Call::Write, Kill::AtCall, 1200}, Both},
+        {{"growth_cut_by_the_size_limit", Call::Write, Kill::CutWrite}, Adding},
+        {{"before_the_cut", Call::Cut, Kill::AtCall}, Deleting},
+        {{"before_sync", Call::Sync, Kill::AtCall}, Both},
+        {{"while_writing", Call::Write, Kill::FromParent}, Both},
+    };
+    int gapsSeen = 0;
+    for (const auto& [point, ways] : points) {
+        for (const Way way : {Adding, Deleting}) {
+            if ((ways & way) == 0)
+                continue;
+            const std::string before = way == Adding ? m_old : m_new;
+            const std::string after = way == Adding ? m_new : m_old;
+            writeFile(file(), before);
+            const std::string now = killAt(point, true);
+            const std::string whole = withoutGaps(now);
+            const std::string name = std::string(point.name) + (way == Adding ? "+" : "-");
+            ASSERT_TRUE(whole == before || whole == after)
+                << name << ": " << now.size() << " bytes, neither list";
+            std::vector<std::string> problems;
+            cli::checkList(now, [&](const std::string& problem) { problems.push_back(problem); });
+            EXPECT_EQ(problems, std::vector<std::string>{}) << name;
+            gapsSeen += now != whole;
+            EXPECT_EQ(filesIn(m_dir.path()), std::vector<std::string>{"dico.txt"}) << name;
+
+            // The next writer goes ahead from the list as the kill left it.
+            ASSERT_EQ(toggle(Dictionary(file())), UpdateResult::Written) << name;
+            const std::string next = withoutBlankLines(readFile(file()));
+            const std::string expected = whole == m_old ? m_new : m_old;
+            EXPECT_TRUE(next == expected)
+                << name << ": " << next.size() << " bytes, not the "
+                << (expected == m_new ? "new" : "old") << " list's " << expected.size()
+                << "; they part at byte "
+                << std::mismatch(next.begin(), next.end(), expected.begin(), expected.end()).first -
+                       next.begin();
+        }
+    }
+    EXPECT_GT(gapsSeen, 0) << "no kill came while lines were on their way";
+    std::cout << "kills that left blank lines among the lines: " << gapsSeen << "\n";
 }
 
 } // namespace

@@ -1,0 +1,69 @@
+#include "wordlist/system_calls.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <utility>
+
+namespace zorva {
+
+SystemCalls::SystemCalls()
+    : openat([](int dirFd, const char* name, int flags, mode_t mode) {
+          return ::openat(dirFd, name, flags, mode);
+      }),
+      close([](int fd) { return ::close(fd); }),
+      fstat([](int fd, struct stat* info) { return ::fstat(fd, info); }),
+      fstatat([](int dirFd, const char* name, struct stat* info, int flags) {
+          return ::fstatat(dirFd, name, info, flags);
+      }),
+      pread([](int fd, void* bytes, std::size_t size, off_t offset) {
+          return ::pread(fd, bytes, size, offset);
+      }),
+      flock([](int fd, int operation) { return ::flock(fd, operation); }),
+      unlinkat(
+          [](int dirFd, const char* name, int flags) { return ::unlinkat(dirFd, name, flags); }),
+      fchown([](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }),
+      fchmod([](int fd, mode_t mode) { return ::fchmod(fd, mode); }),
+      fgetxattr([](int fd, const char* name, void* value, std::size_t size) {
+          return ::fgetxattr(fd, name, value, size);
+      }),
+      fsetxattr([](int fd, const char* name, const void* value, std::size_t size, int flags) {
+          return ::fsetxattr(fd, name, value, size, flags);
+      }),
+      fremovexattr([](int fd, const char* name) { return ::fremovexattr(fd, name); }),
+      write([](int fd, const void* bytes, std::size_t size) { return ::write(fd, bytes, size); }),
+      pwrite([](int fd, const void* bytes, std::size_t size, off_t offset) {
+          return ::pwrite(fd, bytes, size, offset);
+      }),
+      ftruncate([](int fd, off_t size) { return ::ftruncate(fd, size); }),
+      fsync([](int fd) { return ::fsync(fd); }),
+      linkat([](int fromDir, const char* from, int toDir, const char* to) {
+          return ::linkat(fromDir, from, toDir, to, 0);
+      }),
+      renameat2([](int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+          return ::renameat2(fromDir, from, toDir, to, flags);
+      })
+{
+}
+
+Descriptor::Descriptor(Descriptor&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_close(std::move(other.m_close))
+{
+}
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept
+{
+    std::swap(m_fd, other.m_fd);
+    std::swap(m_close, other.m_close);
+    return *this;
+}
+
+Descriptor::~Descriptor()
+{
+    if (m_fd >= 0)
+        m_close(m_fd);
+}
+
+} // namespace zorva

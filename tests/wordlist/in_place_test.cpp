@@ -1,0 +1,137 @@
+// A rewrite in place, watched write by write on a file kept in memory: after every write (the
+// moment a kill could come) the file holds the old list or the new one, with at most blank lines
+// among its lines; at the end, the new list exactly. Also the writes a full disk stops.
+#include "support.h"
+#include "wordlist/in_place.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace zorva {
+namespace {
+
+// The list without the blank lines that lines on their way leave: every LF that does not end a
+// CR LF goes, as these lists end their lines with CR LF.
+std::string withoutGaps(std::string_view text)
+{
+    std::string kept;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' || (i > 0 && text[i - 1] == '\r'))
+            kept += text[i];
+    }
+    return kept;
+}
+
+// A file in memory, behind the system calls of a rewrite in place.
+struct MemoryFile {
+    std::string bytes;
+    int writes = 0;
+    std::function<void(const std::string&)> afterEachWrite = [](const std::string&) {};
+
+    SystemCalls calls()
+    {
+        SystemCalls c;
+        c.pwrite = [this](int, const void* data, std::size_t size, off_t offset) -> ssize_t {
+            const auto at = static_cast<std::size_t>(offset);
+            if (bytes.size() < at + size)
+                bytes.resize(at + size, '\0');
+            bytes.replace(at, size, static_cast<const char*>(data), size);
+            ++writes;
+            afterEachWrite(bytes);
+            return static_cast<ssize_t>(size);
+        };
+        c.ftruncate = [this](int, off_t size) {
+            bytes.resize(static_cast<std::size_t>(size));
+            afterEachWrite(bytes);
+            return 0;
+        };
+        c.fsync = [](int) { return 0; };
+        return c;
+    }
+};
+
+// Lines of words of their own, numbered from first, each ended with CR LF.
+std::string linesOf(int first, int count, std::string_view extra = {})
+{
+    std::string text;
+    for (int line = first; line < first + count; ++line) {
+        text += " " + std::to_string(10 * line);
+        for (int slot = 0; slot < 9; ++slot)
+            text += ",W" + std::to_string(line) + "X" + std::to_string(slot);
+        text += ",";
+        text += extra;
+        text += ",\r\n";
+    }
+    return text;
+}
+
+struct Change {
+    const char* name;
+    std::string old;
+    std::string now;
+};
+
+void PrintTo(const Change& change, std::ostream* out)
+{
+    *out << change.name;
+}
+
+class RewriteInPlace : public ::testing::TestWithParam<Change> {};
+
+TEST_P(RewriteInPlace, EveryWriteLeavesTheOldListOrTheNewWithBlankLinesAtMost)
+{
+    const Change& change = GetParam();
+    MemoryFile file{change.old};
+    int mixtures = 0;
+    file.afterEachWrite = [&](const std::string& bytes) {
+        const std::string whole = withoutGaps(bytes);
+        if (whole != change.old && whole != change.now)
+            ++mixtures;
+    };
+    ASSERT_EQ(rewriteInPlace(3, change.old, change.now, file.calls()), WriteResult::Written);
+    EXPECT_EQ(file.bytes, change.now);
+    EXPECT_EQ(mixtures, 0) << "after " << file.writes << " writes";
+}
+
+const std::string kBig = linesOf(1, 2000); // some 140 kB: many pages
+const std::string kWord = "ZORVAZORVAZORVA";
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RewriteInPlace,
+    ::testing::Values(
+        Change{"word_in_the_first_line", kBig, linesOf(1, 1, kWord) + linesOf(2, 1999)},
+        Change{"word_out_of_the_first_line", linesOf(1, 1, kWord) + linesOf(2, 1999), kBig},
+        Change{"word_in_the_middle", kBig, linesOf(1, 999) + linesOf(1000, 1, "A") +
+                                               linesOf(1001, 1000)},
+        Change{"word_in_the_last_line", kBig, linesOf(1, 1999) + linesOf(2000, 1, kWord)},
+        Change{"lines_added_at_the_end", kBig, linesOf(1, 2100)},
+        Change{"a_line_longer_than_a_page_moved",
+               linesOf(1, 2) + linesOf(3, 1, std::string(5000, 'L')) + linesOf(4, 100),
+               linesOf(1, 1, kWord) + linesOf(2, 1) + linesOf(3, 1, std::string(5000, 'L')) +
+                   linesOf(4, 100)},
+        Change{"same_size", kBig, linesOf(1, 999) + " 10000" + kBig.substr(kBig.find(",W1000X0"))},
+        Change{"no_final_line_end", kBig + " 20010,A,",
+               linesOf(1, 1, "B") + linesOf(2, 1999) + " 20010,A,"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A full disk stops the growth, which is cut off again: the list is as it was.
+TEST(InPlace, AFullDiskLeavesTheListAsItWas)
+{
+    MemoryFile file{kBig};
+    SystemCalls calls = file.calls();
+    calls.pwrite = [&, real = calls.pwrite](int fd, const void* data, std::size_t size,
+                                           off_t offset) -> ssize_t {
+        if (static_cast<std::size_t>(offset) + size > kBig.size()) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return real(fd, data, size, offset);
+    };
+    EXPECT_EQ(rewriteInPlace(3, kBig, linesOf(1, 1, kWord) + linesOf(2, 1999), calls),
+              WriteResult::Failed);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(file.bytes, kBig);
+}
+
+} // namespace
+} // namespace zorva

@@ -136,9 +136,21 @@ INSTANTIATE_TEST_SUITE_P(
         FailingCall{"rename_eio", [](SystemCalls& c) { c.renameat2 = failsWith<int>(EIO); }, ""},
         FailingCall{"rename_exdev", [](SystemCalls& c) { c.renameat2 = failsWith<int>(EXDEV); },
                     ""},
-        FailingCall{"create_eacces", failsOnCreate(EACCES),
-                    "vous n'avez pas le droit d'écrire dans son dossier"},
-        FailingCall{"create_erofs", failsOnCreate(EROFS), "le disque est en lecture seule"}),
+        FailingCall{"create_erofs", failsOnCreate(EROFS), "le disque est en lecture seule"},
+        // In place (the folder takes no file of this writer's): the growth the disk refuses is
+        // cut off again.
+        FailingCall{"in_place_write_enospc",
+                    [](SystemCalls& c) {
+                        failsOnCreate(EACCES)(c);
+                        c.pwrite = failsWith<ssize_t>(ENOSPC);
+                    },
+                    "le disque est plein"},
+        FailingCall{"in_place_fsync_edquot",
+                    [](SystemCalls& c) {
+                        failsOnCreate(EACCES)(c);
+                        c.fsync = failsWith<int>(EDQUOT);
+                    },
+                    "le disque est plein"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // What a path open as a file descriptor names.
@@ -222,7 +234,7 @@ TEST(Update, TheLockIsOnTheRealListOpenForWritingAndItsTemporaryGoesBesideIt)
     watched.flock = [&](int fd, int operation) {
         // NFS keeps an exclusive lock for every machine only on a file open for writing.
         EXPECT_EQ(::fcntl(fd, F_GETFL) & O_ACCMODE, O_RDWR);
-        EXPECT_EQ(operation, LOCK_EX);
+        EXPECT_EQ(operation, LOCK_EX | LOCK_NB);
         locked.push_back(nameOf(fd));
         return real.flock(fd, operation);
     };
@@ -636,30 +648,84 @@ TEST(Acl, TheListsAccessIsKeptExactlyAndANewListTakesTheFoldersDefault)
         << "user 4302 (0x10CE) may read and write";
 }
 
-TEST(Acl, AnAclThatCannotBeKeptRefusesTheWrite)
+// Where a rename would not keep the list as its owner set it (its folder takes no file of this
+// writer's, its group or its ACL would not go onto a new file), the list is rewritten in place:
+// the same file, with its bytes changed and nothing else, and nothing left beside it.
+TEST(Update, WhereARenameWouldNotKeepTheListItIsWrittenInPlace)
+{
+    TempDir top;
+    const bool acls = !testing::aclsUnsupportedIn(top.path());
+    const std::vector<std::pair<const char*, std::function<void(SystemCalls&)>>> rows{
+        {"folder_refuses_eacces", failsOnCreate(EACCES)},
+        {"folder_refuses_eperm", failsOnCreate(EPERM)},
+        {"group_not_kept", [](SystemCalls& c) { c.fchown = failsWith<int>(EPERM); }},
+        {"acl_not_kept", [](SystemCalls& c) { c.fsetxattr = failsWith<int>(EPERM); }},
+    };
+    for (const auto& [name, fail] : rows) {
+        TempDir dir;
+        const auto list = dir / "dico.txt";
+        writeFile(list, " 10,CHAT,,,,,,,,,,\r\n");
+        ::chmod(list.c_str(), 0640);
+        if (acls) {
+            ASSERT_TRUE(testing::setfacl("-m u:4302:rw", list));
+        }
+        const auto acl = testing::accessAcl(list);
+        struct stat before {};
+        ASSERT_EQ(::stat(list.c_str(), &before), 0);
+        Dictionary dictionary(list);
+        SystemCalls calls;
+        fail(calls);
+        dictionary.setSystemCalls(calls);
+        FakeDisplay display;
+        display.answer = "LOUP";
+        EXPECT_EQ(addWord(dictionary, display), CommandOutcome::Changed) << name;
+        EXPECT_EQ(readFile(list), " 10,CHAT,LOUP,,,,,,,,,\r\n") << name;
+        struct stat after {};
+        ASSERT_EQ(::stat(list.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << name << ": the same file";
+        EXPECT_EQ(after.st_mode, before.st_mode) << name;
+        EXPECT_EQ(testing::accessAcl(list), acl) << name;
+        EXPECT_EQ(filesIn(dir.path()), kListAlone) << name;
+    }
+}
+
+// Readers share the lock: they wait while a writer holds it alone and then read the list as it
+// stands; kept past the deadline they read nothing and say why; where no lock can be had but for
+// another's, they read all the same.
+TEST(Read, WaitsForAWriterAndReadsAllTheSameWhereNoLockCanBeHad)
 {
     TempDir dir;
-    if (const auto why = testing::aclsUnsupportedIn(dir.path()))
-        GTEST_SKIP() << *why;
-    const std::string old = " 10,CHAT,,,,,,,,,,\r\n";
-    writeFile(dir / "dico.txt", old);
-    ASSERT_TRUE(testing::setfacl("-m u:4302:rw", dir / "dico.txt"));
-    Dictionary dictionary(dir / "dico.txt");
-    SystemCalls calls;
-    calls.fsetxattr = failsWith<int>(EPERM);
-    dictionary.setSystemCalls(calls);
+    const auto list = dir / "dico.txt";
+    writeFile(list, " 10,A,\r\n");
+    {
+        auto writer = std::make_unique<testing::HeldLock>(list);
+        std::thread done([&] {
+            std::this_thread::sleep_for(300ms);
+            writeFile(list, " 10,B,\r\n");
+            writer.reset();
+        });
+        EXPECT_EQ(Dictionary(list).readBytes(), " 10,B,\r\n") << "read before the writer was done";
+        done.join();
+    }
+    for (const int error : {ENOLCK, EBADF, EINVAL, ENOTSUP}) {
+        Dictionary dictionary(list);
+        SystemCalls calls;
+        calls.flock = failsWith<int>(error);
+        dictionary.setSystemCalls(calls);
+        EXPECT_EQ(dictionary.readBytes(), " 10,B,\r\n") << "errno " << error;
+        EXPECT_EQ(dictionary.slotCount(), 10) << "errno " << error;
+    }
+    const testing::HeldLock writer(list);
+    const Dictionary dictionary(list);
+    EXPECT_EQ(dictionary.readBytes(), std::nullopt);
     FakeDisplay display;
-    display.answer = "LOUP";
-    EXPECT_EQ(addWord(dictionary, display), CommandOutcome::Unwritable);
+    tellFailure(dictionary, display, UpdateResult::Unreadable);
     EXPECT_EQ(display.messages,
               (std::vector<testing::Message>{
                   {"LE JEU DU ZORVA",
-                   "Le dictionnaire n'a pas \xC3\xA9t\xC3\xA9 enregistr\xC3\xA9, car ses droits "
-                   "d'acc\xC3\xA8s (ACL) n'auraient pas pu \xC3\xAAtre gard\xC3\xA9s :\n" +
-                       (dir / "dico.txt").string() + "\n",
+                   messages::unreadable(list.string(),
+                                        "une écriture l'occupe encore, réessayez dans un instant"),
                    MessageIcon::Critical}}));
-    EXPECT_EQ(readFile(dir / "dico.txt"), old);
-    EXPECT_EQ(filesIn(dir.path()), kListAlone);
 }
 
 } // namespace

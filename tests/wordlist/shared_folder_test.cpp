@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 #include "support.h"
 #include "wordlist/add_word.h"
+#include "wordlist/delete_word.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -123,39 +124,125 @@ int addAs(const User& user, mode_t umask, const std::filesystem::path& list, std
 // other pupils add. The list stays the class's, the folder holds nothing but the list, and no
 // pupil is locked out. With a set-group-id folder, and without one, where only the write keeps
 // the group.
-TEST(SharedFolder, PupilsOfAClassAddInTurnWhateverTheFirstOnesUmask)
+struct Access {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    std::optional<std::string> acl;
+    bool operator==(const Access&) const = default;
+};
+
+Access accessOf(const std::filesystem::path& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return {info.st_uid, info.st_gid, info.st_mode & 07777, testing::accessAcl(path)};
+}
+
+// Deletes word as user; 0 when it went.
+int deleteAs(const User& user, const std::filesystem::path& list, std::string word)
+{
+    return runAs(user, [&] {
+        testing::FakeDisplay display;
+        display.answer = std::move(word);
+        return deleteWord(Dictionary(list), display) == CommandOutcome::Changed ? 0 : 1;
+    });
+}
+
+// The teacher's list, in the teacher's folder or in one the class may write, sticky or not: the
+// pupils' adds and deletes change its words, and never its owner, group, mode or ACL; the teacher
+// can still make it read-only for them, and no file is left beside it.
+TEST(SharedFolder, PupilsChangeTheWordsOfTheTeachersListAndNothingElse)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to act as a teacher and pupils without accounts";
+    constexpr gid_t kClass = 4300;
+    constexpr gid_t kTeachers = 4310;
+    const User teacher{4201, 4201, {4201, kClass, kTeachers}};
+    const std::vector<User> pupils{
+        {4202, 4202, {4202, kClass}}, {4203, 4203, {4203, kClass}}, {4204, 4204, {4204}}};
+    const std::vector<std::string> words{"LOUP", "OURS", "LYNX"};
+    TempDir top;
+    const bool acls = !testing::aclsUnsupportedIn(top.path());
+    for (const mode_t folderMode : {02755u, 02775u, 03775u, 01777u}) {
+        TempDir dir;
+        const auto real = std::filesystem::canonical(dir.path());
+        ASSERT_EQ(::chmod(real.c_str(), 0755), 0);
+        const auto folder = real / "classe";
+        std::filesystem::create_directory(folder);
+        own(folder, teacher, kClass, folderMode);
+        const auto list = folder / "dico.txt";
+        writeFile(list, " 10,CHAT,,,,,,,,,,\r\n");
+        // The class may write it; the third pupil, in no group of the list's, through its ACL.
+        own(list, teacher, kClass, 0664);
+        if (acls) {
+            ASSERT_TRUE(testing::setfacl("-m u:4204:rw", list));
+        }
+        const Access before = accessOf(list);
+        const std::string where = "folder " + std::to_string(folderMode);
+
+        for (std::size_t i = 0; i < pupils.size(); ++i) {
+            if (!acls && pupils[i].groups.size() == 1)
+                continue;
+            EXPECT_EQ(addAs(pupils[i], i == 0 ? 077 : 022, list, words[i]), 0)
+                << "pupil " << pupils[i].uid << ", " << where;
+            EXPECT_EQ(accessOf(list), before) << "pupil " << pupils[i].uid << ", " << where;
+        }
+        EXPECT_EQ(deleteAs(pupils[1], list, "CHAT"), 0) << where;
+        EXPECT_EQ(accessOf(list), before) << where;
+        const std::string text = readFile(list);
+        EXPECT_EQ(text.find(",CHAT,"), std::string::npos) << where;
+        EXPECT_NE(text.find(",LOUP,"), std::string::npos) << where;
+        EXPECT_NE(text.find(",OURS,"), std::string::npos) << where;
+        EXPECT_EQ(filesIn(folder), std::vector<std::string>{"dico.txt"}) << where;
+
+        // The list is still the teacher's: she makes it read-only for the class.
+        EXPECT_EQ(runAs(teacher, [&] { return ::chmod(list.c_str(), 0644) == 0 ? 0 : 1; }), 0)
+            << where;
+        EXPECT_EQ(addAs(pupils[0], 022, list, "PUMA"), 1) << where;
+        EXPECT_EQ(readFile(list), text) << where;
+    }
+}
+
+// A pupil whose umask keeps everything private makes the first list of a setgid class folder:
+// the class may read and change it all the same.
+TEST(SharedFolder, ANewListInASetgidFolderIsTheGroupsWhateverTheUmask)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root, to act as pupils without accounts";
     constexpr gid_t kClass = 4300;
-    const User root{0, 0, {0}};
-    const std::vector<User> pupils{
-        {4202, 4202, {4202, kClass}}, {4203, 4203, {4203, kClass}}, {4204, 4204, {4204, kClass}}};
-    const std::vector<std::string> words{"LOUP", "OURS", "LYNX"};
+    const User first{4202, 4202, {4202, kClass}};
+    const User second{4203, 4203, {4203, kClass}};
     for (const mode_t folderMode : {02775u, 0775u}) {
         TempDir dir;
         const auto real = std::filesystem::canonical(dir.path());
         ASSERT_EQ(::chmod(real.c_str(), 0755), 0);
         const auto folder = real / "classe";
         std::filesystem::create_directory(folder);
-        own(folder, root, kClass, folderMode);
+        own(folder, User{0, 0, {0}}, kClass, folderMode);
         const auto list = folder / "dico.txt";
-        writeFile(list, " 10,CHAT,,,,,,,,,,\r\n");
-        own(list, root, kClass, 0664);
-
-        for (std::size_t i = 0; i < pupils.size(); ++i) {
-            EXPECT_EQ(addAs(pupils[i], i == 0 ? 077 : 022, list, words[i]), 0)
-                << "pupil " << pupils[i].uid << ", folder " << std::oct << folderMode;
-            struct stat info {};
-            ASSERT_EQ(::stat(list.c_str(), &info), 0);
-            EXPECT_EQ(info.st_uid, pupils[i].uid); // only root may give a file away
-            EXPECT_EQ(info.st_gid, kClass);
-            EXPECT_EQ(info.st_mode & 07777, 0664u);
+        ASSERT_EQ(runAs(first,
+                        [&] {
+                            ::umask(077);
+                            const auto made = Dictionary(list).update(
+                                [](std::string& bytes) {
+                                    bytes = " 10,CHAT,,,,,,,,,,\r\n";
+                                    return true;
+                                },
+                                "");
+                            return made == UpdateResult::Written ? 0 : 1;
+                        }),
+                  0);
+        const Access made = accessOf(list);
+        EXPECT_EQ(made.owner, first.uid);
+        if (folderMode & S_ISGID) {
+            EXPECT_EQ(made.group, kClass);
+            EXPECT_EQ(made.mode, 0660u) << "the group reads and writes it; no one else";
+            EXPECT_EQ(addAs(second, 022, list, "LOUP"), 0);
+            EXPECT_EQ(accessOf(list), made);
+        } else {
+            EXPECT_EQ(made.mode, 0600u) << "elsewhere the umask decides, as for any file";
         }
-        const std::string text = readFile(list);
-        for (const auto& word : words)
-            EXPECT_NE(text.find("," + word + ","), std::string::npos) << word;
-        EXPECT_EQ(filesIn(folder), std::vector<std::string>{"dico.txt"});
     }
 }
 
@@ -211,7 +298,8 @@ TEST(SharedFolder, APupilWhoMayNotWriteTheListLeavesItAsItIs)
 }
 
 // A right that the system refuses is told with its cause: a list the pupil may not read, and a
-// list the pupil may write in a folder the pupil may not write in.
+// new list in a folder the pupil may not write in. A list the pupil may write, in that folder, is
+// written in place.
 TEST(SharedFolder, ARefusedRightIsToldWithItsCause)
 {
     if (::geteuid() != 0)
@@ -264,11 +352,13 @@ TEST(SharedFolder, ARefusedRightIsToldWithItsCause)
               std::pair(cli::kFailure, "zorva: Impossible de lire le dictionnaire, car vous n'avez "
                                        "pas le droit de le lire : " +
                                            secret.string() + "\n"));
-    EXPECT_EQ(errorOf(open, "--add"),
+    const auto fresh = folder / "nouveau.txt";
+    EXPECT_EQ(errorOf(fresh, "--add"),
               std::pair(cli::kFailure, "zorva: Impossible d'enregistrer le dictionnaire, car vous "
                                        "n'avez pas le droit d'écrire dans son dossier : " +
-                                           open.string() + "\n"));
-    EXPECT_EQ(readFile(open), bytes);
+                                           fresh.string() + "\n"));
+    EXPECT_EQ(errorOf(open, "--add"), std::pair(0, std::string()));
+    EXPECT_EQ(readFile(open), " 10,CHAT,LOUP,,,,,,,,,\r\n");
     EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"ouvert.txt", "secret.txt"}));
 }
 

@@ -24,8 +24,8 @@ public:
 
     /// For reading.
     ListFile(const std::filesystem::path& path, const SystemCalls& calls)
-        : ListFile(calls.openat(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0),
-                   path, calls)
+        : ListFile(calls.openat(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0), path,
+                   calls)
     {
     }
 

@@ -2,8 +2,8 @@
 // touches the file; its format is in list_format.h.
 #pragma once
 
-#include "wordlist/system_calls.h"
 #include "wordlist/list_format.h"
+#include "wordlist/system_calls.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -17,8 +17,7 @@ constexpr char kGap = '\n';
 bool writeAt(int fd, std::string_view bytes, std::size_t offset, const SystemCalls& calls)
 {
     while (!bytes.empty()) {
-        const ssize_t n =
-            calls.pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        const ssize_t n = calls.pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {

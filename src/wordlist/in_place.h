@@ -11,13 +11,13 @@
 namespace zorva {
 
 /// Rewrites the list open as fd (for reading and writing, and locked) so that it
-/// holds content. old is what it holds now. Whenever the writer stops, killed or failed, every reader finds a whole list
-/// in the file: the old one or the new one, with blank lines where a line is on its way. The list
-/// first grows by line ends (a full disk stops it there, and the growth is cut off again); the
-/// lines after the change then move a page at a time, each write within one page of the file
-/// where the lines allow, as the kernel never stops a write within a page; the changed lines
-/// are written last (or first, when the list shrinks, which is cut last). Only a line that
-/// straddles two pages, or a change longer than a page, is written across pages. A power cut
+/// holds content. old is what it holds now. Whenever the writer stops, killed or failed, every
+/// reader finds a whole list in the file: the old one or the new one, with blank lines where a line
+/// is on its way. The list first grows by line ends (a full disk stops it there, and the growth is
+/// cut off again); the lines after the change then move a page at a time, each write within one
+/// page of the file where the lines allow, as the kernel never stops a write within a page; the
+/// changed lines are written last (or first, when the list shrinks, which is cut last). Only a line
+/// that straddles two pages, or a change longer than a page, is written across pages. A power cut
 /// may still leave any mixture of the two: the page cache reaches the disk in no set order.
 WriteResult rewriteInPlace(int fd, std::string_view old, std::string_view content,
                            const SystemCalls& calls);

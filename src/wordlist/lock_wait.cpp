@@ -34,8 +34,8 @@ LockResult lockList(int fd, int operation, const LockDeadline& deadline, const S
             return LockResult::Busy;
         std::uniform_int_distribution<long> pick(cap.count() / 4, cap.count());
         const auto pause = std::chrono::microseconds(pick(jitter));
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            pause, deadline.end() - now));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline.end() - now));
         cap = std::min(cap * 2, kLastCap);
     }
 }

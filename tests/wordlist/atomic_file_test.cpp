@@ -5,8 +5,8 @@
 #include "support.h"
 #include "wordlist/add_word.h"
 #include "wordlist/atomic_file.h"
-#include "wordlist/lock_wait.h"
 #include "wordlist/dictionary.h"
+#include "wordlist/lock_wait.h"
 
 #include <atomic>
 #include <chrono>

@@ -6,6 +6,7 @@
 #include "wordlist/add_word.h"
 #include "wordlist/delete_word.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,8 +150,57 @@ TEST(Busy, AWriterKeptWaitingPastTheDeadlineIsToldAndChangesNothing)
                                          file.string() + "\n",
                                      MessageIcon::Critical}}));
     EXPECT_EQ(readFile(file), list);
-    // Readers take no lock.
-    EXPECT_EQ(Dictionary(file).readBytes(), list);
+}
+
+// A pupil rewrites the list in place, over and over, while a player starts game after game: each
+// read is the old list or the new one, never one with lines on their way.
+TEST(InPlace, AReaderSeesTheOldListOrTheNewNeverOneHalfWritten)
+{
+    TempDir dir(testing::bigFilesRoot());
+    const auto file = dir / "dico.txt";
+    std::string old = baseList();
+    old.replace(old.find(",LION,"), 6, ",,");
+    std::string added = old;
+    added.replace(added.find(",,\r\n"), 2, ",ZORVA,");
+    writeFile(file, old);
+    constexpr int kRewrites = 60;
+    const pid_t pupil = ::fork();
+    ASSERT_GE(pupil, 0);
+    if (pupil == 0) {
+        // No file of the pupil's may go in the folder: every rewrite is in place.
+        const SystemCalls real;
+        SystemCalls calls;
+        calls.openat = [real](int folder, const char* name, int flags, mode_t mode) {
+            if (flags & O_CREAT) {
+                errno = EACCES;
+                return -1;
+            }
+            return real.openat(folder, name, flags, mode);
+        };
+        Dictionary dictionary(file);
+        dictionary.setSystemCalls(calls);
+        for (int i = 0; i < kRewrites; ++i) {
+            const auto result = dictionary.update([&](std::string& bytes) {
+                bytes = bytes == old ? added : old;
+                return true;
+            });
+            if (result != UpdateResult::Written)
+                ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int reads = 0;
+    int status = 0;
+    const Dictionary player(file);
+    while (::waitpid(pupil, &status, WNOHANG) == 0) {
+        const auto bytes = player.readBytes();
+        ++reads;
+        ASSERT_TRUE(bytes == old || bytes == added)
+            << "read " << reads << ": " << (bytes ? bytes->size() : 0) << " bytes, neither list";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(readFile(file), old);
+    std::cout << "whole lists read during " << kRewrites << " rewrites in place: " << reads << "\n";
 }
 
 } // namespace

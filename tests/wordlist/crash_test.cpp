@@ -151,8 +151,8 @@ protected:
                         // In place, the limit is half-way through the room the list grows by.
                         const rlimit noCore{0, 0};
                         ::setrlimit(RLIMIT_CORE, &noCore);
-                        const rlim_t at = inPlace ? (m_old.size() + m_new.size()) / 2
-                                                  : m_new.size() / 2;
+                        const rlim_t at =
+                            inPlace ? (m_old.size() + m_new.size()) / 2 : m_new.size() / 2;
                         const rlimit half{at, at};
                         ::setrlimit(RLIMIT_FSIZE, &half);
                         break;

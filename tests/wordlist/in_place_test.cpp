@@ -101,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Change{"word_in_the_first_line", kBig, linesOf(1, 1, kWord) + linesOf(2, 1999)},
         Change{"word_out_of_the_first_line", linesOf(1, 1, kWord) + linesOf(2, 1999), kBig},
-        Change{"word_in_the_middle", kBig, linesOf(1, 999) + linesOf(1000, 1, "A") +
-                                               linesOf(1001, 1000)},
+        Change{"word_in_the_middle", kBig,
+               linesOf(1, 999) + linesOf(1000, 1, "A") + linesOf(1001, 1000)},
         Change{"word_in_the_last_line", kBig, linesOf(1, 1999) + linesOf(2000, 1, kWord)},
         Change{"lines_added_at_the_end", kBig, linesOf(1, 2100)},
         Change{"a_line_longer_than_a_page_moved",
@@ -120,7 +120,7 @@ TEST(InPlace, AFullDiskLeavesTheListAsItWas)
     MemoryFile file{kBig};
     SystemCalls calls = file.calls();
     calls.pwrite = [&, real = calls.pwrite](int fd, const void* data, std::size_t size,
-                                           off_t offset) -> ssize_t {
+                                            off_t offset) -> ssize_t {
         if (static_cast<std::size_t>(offset) + size > kBig.size()) {
             errno = ENOSPC;
             return -1;

@@ -1,9 +1,12 @@
 // Two machines that share a class folder, as two FUSE mounts of one folder, served by libfuse's
-// low-level passthrough changed to refuse, as NFS does, an exclusive lock on a file open only for
-// reading: a lock on a file reaches the shared folder, a lock on a folder stays on its mount.
-// Twenty pupils split over the two add a word each at once, round after round, to a list of
-// thousands of words: the list never shrinks, every word told added is there, every failure told is
-// true. Needs root and /dev/fuse; skipped otherwise.
+// low-level passthrough changed to behave as NFS: it refuses an exclusive lock on a file open only
+// for reading, makes a file as its caller, and, in one of the two modes, hands a waiting lock over
+// only when it is asked again, after 1 s, then 2, 4... as an NFSv4.0 client does. A lock on a file
+// reaches the shared folder, a lock on a folder stays on its mount, and the mounts check rights.
+// Twenty pupils who are not root, split over the two, add a word each at once, round after round,
+// to the teacher's list of thousands of words in her folder, which they may not write: the list
+// never shrinks and stays hers, every word told added is there, every failure told is true.
+// Needs root and /dev/fuse; skipped otherwise.
 #include "list_model.h"
 #include "support.h"
 #include "wordlist/add_word.h"
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,7 +38,7 @@ constexpr int kLines = 2000; // twenty thousand words
 // foreground so that the test holds it.
 class Mount {
 public:
-    Mount(std::filesystem::path point, const std::filesystem::path& folder)
+    Mount(std::filesystem::path point, const std::filesystem::path& folder, bool askedAgain)
         : m_point(std::move(point)), m_folder(folder)
     {
         std::filesystem::create_directory(m_point);
@@ -42,7 +46,10 @@ public:
         ::stat(m_point.c_str(), &before);
         m_server = ::fork();
         if (m_server == 0) {
-            const std::string options = "source=" + folder.string() + ",flock,cache=never";
+            const std::string options =
+                "source=" + folder.string() + ",flock,cache=never,allow_other,default_permissions";
+            if (askedAgain)
+                ::setenv("ZORVA_LOCK_ONLY_WHEN_ASKED_AGAIN", "1", 1);
             ::execl(ZORVA_NFS_LIKE_MOUNT, ZORVA_NFS_LIKE_MOUNT, "-f", "-o", options.c_str(),
                     m_point.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
@@ -129,7 +136,11 @@ std::size_t wordCount(const std::string& bytes)
 
 enum Told { Added = 0, Failed = 1, Other = 2 };
 
-class TwoMachines : public ::testing::Test {
+constexpr uid_t kTeacher = 4601;
+constexpr gid_t kClass = 4600;
+
+// The mode: whether the shared folder hands a waiting lock over only when it is asked again.
+class TwoMachines : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
@@ -138,9 +149,13 @@ protected:
         if (::access("/dev/fuse", R_OK | W_OK) != 0)
             GTEST_SKIP() << "needs /dev/fuse";
         m_root = std::filesystem::canonical(m_dir.path());
+        ASSERT_EQ(::chmod(m_root.c_str(), 0755), 0);
+        // The teacher's class folder: the pupils may read it, and not write it.
         std::filesystem::create_directory(m_root / "shared");
-        m_a.emplace(m_root / "a", shared());
-        m_b.emplace(m_root / "b", shared());
+        ASSERT_EQ(::chown(shared().c_str(), kTeacher, kClass), 0);
+        ASSERT_EQ(::chmod(shared().c_str(), 02755), 0);
+        m_a.emplace(m_root / "a", shared(), GetParam());
+        m_b.emplace(m_root / "b", shared(), GetParam());
         ASSERT_TRUE(m_a->mounted() && m_b->mounted()) << "the FUSE mounts did not come up";
     }
     void TearDown() override
@@ -159,7 +174,7 @@ protected:
 };
 
 // What the NFS-like mounts must show for the test to stand for two machines.
-TEST_F(TwoMachines, TheMountsShareFileLocksButNotFolderLocks)
+TEST_P(TwoMachines, TheMountsShareFileLocksButNotFolderLocks)
 {
     const auto list = shared() / "dico.txt";
     writeFile(list, " 10,A,\r\n");
@@ -178,12 +193,41 @@ TEST_F(TwoMachines, TheMountsShareFileLocksButNotFolderLocks)
     EXPECT_EQ(::flock(folderOnB, LOCK_EX | LOCK_NB), 0) << "a folder lock stays on its machine";
     for (const int fd : {onA, onB, readOnB, folderOnA, folderOnB})
         ::close(fd);
+
+    // A file is made as its caller, in the group of a setgid folder; and where the caller may
+    // not write, nothing is made.
+    const auto open = shared() / "ouvert";
+    std::filesystem::create_directory(open);
+    ASSERT_EQ(::chown(open.c_str(), 0, kClass), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 02777), 0);
+    const auto makeAsPupil = [&](const std::filesystem::path& path) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const gid_t groups[] = {4602};
+            const bool made =
+                ::setgroups(1, groups) == 0 && ::setresgid(4602, 4602, 4602) == 0 &&
+                ::setresuid(4602, 4602, 4602) == 0 &&
+                ::open(m_a->through(path).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644) >= 0;
+            ::_exit(made ? 0 : 1);
+        }
+        int status = 0;
+        return ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    };
+    ASSERT_TRUE(makeAsPupil(open / "x"));
+    struct stat made {};
+    ASSERT_EQ(::stat((open / "x").c_str(), &made), 0);
+    EXPECT_EQ(made.st_uid, 4602u);
+    EXPECT_EQ(made.st_gid, kClass);
+    EXPECT_FALSE(makeAsPupil(shared() / "y")) << "the mounts check rights";
 }
 
-TEST_F(TwoMachines, TwentyPupilsAddAtOnceRoundAfterRoundAndNothingIsLost)
+TEST_P(TwoMachines, TwentyPupilsAddAtOnceRoundAfterRoundAndNothingIsLost)
 {
     const auto list = shared() / "dico.txt";
     writeFile(list, classList());
+    ASSERT_EQ(::chown(list.c_str(), kTeacher, kClass), 0);
+    ASSERT_EQ(::chmod(list.c_str(), 0664), 0);
     std::size_t words = wordCount(readFile(list));
     int added = 0;
     int failed = 0;
@@ -199,6 +243,11 @@ TEST_F(TwoMachines, TwentyPupilsAddAtOnceRoundAfterRoundAndNothingIsLost)
                 ::close(start[1]);
                 char byte = 0;
                 (void)!::read(start[0], &byte, 1);
+                const auto pupil = static_cast<uid_t>(4610 + writer);
+                const gid_t groups[] = {pupil, kClass};
+                if (::setgroups(2, groups) != 0 || ::setresgid(pupil, pupil, pupil) != 0 ||
+                    ::setresuid(pupil, pupil, pupil) != 0)
+                    ::_exit(Other);
                 const Mount& machine = writer % 2 == 0 ? *m_a : *m_b;
                 testing::FakeDisplay display;
                 display.answer = wordOf(round, writer);
@@ -231,6 +280,14 @@ TEST_F(TwoMachines, TwentyPupilsAddAtOnceRoundAfterRoundAndNothingIsLost)
         const std::string now = readFile(list);
         const std::size_t count = wordCount(now);
         EXPECT_GE(count, words) << "round " << round << ": the list shrank";
+        struct stat info {};
+        ASSERT_EQ(::stat(list.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, kTeacher) << "round " << round;
+        EXPECT_EQ(info.st_gid, kClass) << "round " << round;
+        EXPECT_EQ(info.st_mode & 07777, 0664u) << "round " << round;
+        int roundAdded = 0;
+        int roundBusy = 0;
+        int roundLost = 0;
         for (int writer = 0; writer < kWriters; ++writer) {
             const auto index = static_cast<std::size_t>(writer);
             const std::string word = wordOf(round, writer);
@@ -238,9 +295,14 @@ TEST_F(TwoMachines, TwentyPupilsAddAtOnceRoundAfterRoundAndNothingIsLost)
                 << word << ": told " << told[index];
             EXPECT_EQ(holds(now, word), told[index] == Added)
                 << word << ": told " << (told[index] == Added ? "added" : "not added");
-            added += told[index] == Added;
-            failed += told[index] == Failed;
+            roundAdded += told[index] == Added;
+            roundBusy += told[index] == Failed;
+            roundLost += told[index] == Added && !holds(now, word);
         }
+        std::cout << "round " << round << (GetParam() ? " (locks asked again)" : "") << ": "
+                  << roundAdded << " added, " << roundBusy << " busy, " << roundLost << " lost\n";
+        added += roundAdded;
+        failed += roundBusy;
         words = count;
         EXPECT_EQ(filesIn(shared()), std::vector<std::string>{"dico.txt"}) << "round " << round;
     }
@@ -250,6 +312,10 @@ TEST_F(TwoMachines, TwentyPupilsAddAtOnceRoundAfterRoundAndNothingIsLost)
               << " words added, " << failed << " told failed, the list holds " << words
               << " words\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Locks, TwoMachines, ::testing::Values(false, true), [](const auto& mode) {
+    return std::string(mode.param ? "HandedOverWhenAskedAgain" : "HandedOverAtOnce");
+});
 
 } // namespace
 } // namespace zorva

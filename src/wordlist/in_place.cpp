@@ -51,17 +51,16 @@ std::size_t lineEnd(std::string_view text, std::size_t start)
 WriteResult rewriteInPlace(int fd, std::string_view old, std::string_view content,
                            const SystemCalls& calls)
 {
-    // The changed lines: old[from, to) becomes content[from, to + growth); the whole lines after
-    // them are the same in both, shifted by growth.
+    // The change: old[from, to) becomes content[from, to + growth), to the end of a line; the
+    // whole lines after it are the same in both, shifted by growth.
     const std::size_t shorter = std::min(old.size(), content.size());
-    std::size_t same = 0;
-    while (same < shorter && old[same] == content[same])
-        ++same;
+    std::size_t from = 0;
+    while (from < shorter && old[from] == content[from])
+        ++from;
     std::size_t sameEnd = 0;
-    while (sameEnd < shorter - same &&
+    while (sameEnd < shorter - from &&
            old[old.size() - 1 - sameEnd] == content[content.size() - 1 - sameEnd])
         ++sameEnd;
-    const std::size_t from = lineStart(old, same + 1, 0);
     const std::size_t to = lineEnd(old, old.size() - sameEnd);
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const auto pageOf = [page](std::size_t offset) { return offset / page * page; };

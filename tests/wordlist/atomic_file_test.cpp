@@ -194,7 +194,9 @@ TEST(Update, TheTemporaryIsSyncedBeforeTheRenameAndTheFolderAfter)
     EXPECT_EQ(readFile(dir / "dico.txt"), " 10,B,\r\n");
 }
 
-// Each writer's temporary has a name that no other chooses: the random part differs.
+// Each writer's temporary has a name that no other chooses: the random part differs. It is made
+// private (0600) until it takes the list's own mode, so that a private list is never readable by
+// others, not even for a moment.
 TEST(Update, EachWriteHasATemporaryOfItsOwn)
 {
     TempDir dir;
@@ -206,6 +208,7 @@ TEST(Update, EachWriteHasATemporaryOfItsOwn)
     watched.openat = [&](int folder, const char* name, int flags, mode_t mode) {
         if (flags & O_CREAT) {
             EXPECT_TRUE(flags & O_EXCL) << name;
+            EXPECT_EQ(mode, 0600u) << name;
             made.push_back(name);
         }
         return real.openat(folder, name, flags, mode);
@@ -689,6 +692,169 @@ TEST(Update, WhereARenameWouldNotKeepTheListItIsWrittenInPlace)
     }
 }
 
+// A call that a signal interrupts is made again: the lock's tries, and the writes of a rename and
+// of a rewrite in place.
+TEST(Update, InterruptedCallsAreMadeAgain)
+{
+    for (const bool inPlace : {false, true}) {
+        TempDir dir;
+        writeFile(dir / "dico.txt", " 10,CHAT,,,,,,,,,,\r\n");
+        SystemCalls calls;
+        if (inPlace)
+            failsOnCreate(EACCES)(calls);
+        const auto interrupted = [](auto real) {
+            return [real, interrupt = std::make_shared<bool>(false)](auto... arguments) {
+                *interrupt = !*interrupt;
+                if (*interrupt) {
+                    errno = EINTR;
+                    return decltype(real(arguments...))(-1);
+                }
+                return real(arguments...);
+            };
+        };
+        calls.flock = interrupted(calls.flock);
+        calls.write = interrupted(calls.write);
+        calls.pwrite = interrupted(calls.pwrite);
+        Dictionary dictionary(dir / "dico.txt");
+        dictionary.setSystemCalls(calls);
+        FakeDisplay display;
+        display.answer = "LOUP";
+        EXPECT_EQ(addWord(dictionary, display), CommandOutcome::Changed) << inPlace;
+        EXPECT_EQ(readFile(dir / "dico.txt"), " 10,CHAT,LOUP,,,,,,,,,\r\n") << inPlace;
+        EXPECT_EQ(filesIn(dir.path()), kListAlone) << inPlace;
+    }
+}
+
+// The writer's rare paths, as the system takes them: each row makes one call answer as it would
+// there, and the add ends as the row says, the list holding what it says, nothing beside it.
+struct RarePath {
+    const char* name;
+    const char* before; // the list's bytes, or nothing for no list
+    std::function<void(SystemCalls&, const std::filesystem::path& list)> answer;
+    UpdateResult result;
+    const char* after;
+};
+
+void PrintTo(const RarePath& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class WriterRarePath : public ::testing::TestWithParam<RarePath> {};
+
+TEST_P(WriterRarePath, EndsAsTheSystemToldIt)
+{
+    const RarePath& row = GetParam();
+    TempDir dir;
+    const auto list = dir / "dico.txt";
+    if (row.before != nullptr)
+        writeFile(list, row.before);
+    SystemCalls calls;
+    row.answer(calls, list);
+    Dictionary dictionary(list);
+    dictionary.setSystemCalls(calls);
+    // Adds LOUP to the list, or makes it with LOUP alone.
+    const UpdateResult result = dictionary.update(
+        [](std::string& bytes) {
+            if (bytes.find(",LOUP,") != std::string::npos)
+                return false;
+            bytes.insert(bytes.find(',') + 1, "LOUP");
+            return true;
+        },
+        std::string_view(" 10,,\r\n"));
+    EXPECT_EQ(result, row.result);
+    if (row.after != nullptr) {
+        EXPECT_EQ(readFile(list), row.after);
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(list));
+    }
+    EXPECT_EQ(filesIn(dir.path()), row.after != nullptr ? kListAlone : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WriterRarePath,
+    ::testing::Values(
+        // Over NFS, a link whose reply was lost is sent again and says EEXIST: the temporary's
+        // two links tell that the new list is this writer's.
+        RarePath{"link_reply_lost", nullptr,
+                 [](SystemCalls& c, const std::filesystem::path&) {
+                     c.linkat = [real = c.linkat](int fromDir, const char* from, int toDir,
+                                                  const char* to) {
+                         real(fromDir, from, toDir, to);
+                         errno = EEXIST;
+                         return -1;
+                     };
+                 },
+                 UpdateResult::Written, " 10,LOUP,\r\n"},
+        // No hard links (vfat, exFAT): a rename that replaces nothing makes the list.
+        RarePath{
+            "no_hard_links", nullptr,
+            [](SystemCalls& c, const std::filesystem::path&) { c.linkat = failsWith<int>(EPERM); },
+            UpdateResult::Written, " 10,LOUP,\r\n"},
+        // ... and never over a list that another writer made meanwhile: that one gets the word.
+        RarePath{"no_hard_links_and_a_list_made_meanwhile", nullptr,
+                 [](SystemCalls& c, const std::filesystem::path& list) {
+                     c.linkat = [list](int, const char*, int, const char*) {
+                         writeFile(list, " 10,,OURS,\r\n");
+                         errno = EPERM;
+                         return -1;
+                     };
+                 },
+                 UpdateResult::Written, " 10,LOUP,OURS,\r\n"},
+        // A temporary's name that another writer took: another name is chosen.
+        RarePath{"temporary_name_taken", " 10,,\r\n",
+                 [](SystemCalls& c, const std::filesystem::path&) {
+                     c.openat = [real = c.openat, taken = std::make_shared<bool>(false)](
+                                    int dir, const char* name, int flags, mode_t mode) {
+                         if ((flags & O_CREAT) && !*taken) {
+                             *taken = true;
+                             errno = EEXIST;
+                             return -1;
+                         }
+                         return real(dir, name, flags, mode);
+                     };
+                 },
+                 UpdateResult::Written, " 10,LOUP,\r\n"},
+        // The temporary's write-back fails, as NFS may tell only at close.
+        RarePath{"close_eio", " 10,,\r\n",
+                 [](SystemCalls& c, const std::filesystem::path&) {
+                     c.close = [real = c.close](int fd) {
+                         const bool temporary = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY;
+                         real(fd);
+                         if (temporary)
+                             errno = EIO;
+                         return temporary ? -1 : 0;
+                     };
+                 },
+                 UpdateResult::Unwritable, " 10,,\r\n"},
+        // An immutable list (chattr +i) refuses even root: that is no right to change it.
+        RarePath{"immutable_list", " 10,,\r\n",
+                 [](SystemCalls& c, const std::filesystem::path&) {
+                     c.openat = [real = c.openat](int dir, const char* name, int flags,
+                                                  mode_t mode) {
+                         if ((flags & O_ACCMODE) == O_RDWR) {
+                             errno = EPERM;
+                             return -1;
+                         }
+                         return real(dir, name, flags, mode);
+                     };
+                 },
+                 UpdateResult::NotAllowed, " 10,,\r\n"},
+        // A list removed between the first look and the open for writing is made anew.
+        RarePath{"list_removed_meanwhile", " 10,OURS,\r\n",
+                 [](SystemCalls& c, const std::filesystem::path& list) {
+                     c.openat = [real = c.openat, list, once = std::make_shared<bool>(false)](
+                                    int dir, const char* name, int flags, mode_t mode) {
+                         if ((flags & O_ACCMODE) == O_RDWR && !*once) {
+                             *once = true;
+                             std::filesystem::remove(list);
+                         }
+                         return real(dir, name, flags, mode);
+                     };
+                 },
+                 UpdateResult::Written, " 10,LOUP,\r\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // Readers share the lock: they wait while a writer holds it alone and then read the list as it
 // stands; kept past the deadline they read nothing and say why; where no lock can be had but for
 // another's, they read all the same.
@@ -699,8 +865,9 @@ TEST(Read, WaitsForAWriterAndReadsAllTheSameWhereNoLockCanBeHad)
     writeFile(list, " 10,A,\r\n");
     {
         auto writer = std::make_unique<testing::HeldLock>(list);
+        // Longer than a second: a wait cut short would give up first.
         std::thread done([&] {
-            std::this_thread::sleep_for(300ms);
+            std::this_thread::sleep_for(1500ms);
             writeFile(list, " 10,B,\r\n");
             writer.reset();
         });

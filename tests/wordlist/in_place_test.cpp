@@ -114,23 +114,46 @@ INSTANTIATE_TEST_SUITE_P(
                linesOf(1, 1, "B") + linesOf(2, 1999) + " 20010,A,"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// A full disk stops the growth, which is cut off again: the list is as it was.
+// A full disk stops the growth, which is cut off again: the list is as it was. As a disk does, the
+// write that reaches its end writes what fits; the next one is refused.
 TEST(InPlace, AFullDiskLeavesTheListAsItWas)
 {
     MemoryFile file{kBig};
     SystemCalls calls = file.calls();
+    const std::size_t room = 10;
     calls.pwrite = [&, real = calls.pwrite](int fd, const void* data, std::size_t size,
                                             off_t offset) -> ssize_t {
-        if (static_cast<std::size_t>(offset) + size > kBig.size()) {
+        const auto at = static_cast<std::size_t>(offset);
+        if (at >= kBig.size() + room) {
             errno = ENOSPC;
             return -1;
         }
-        return real(fd, data, size, offset);
+        return real(fd, data, std::min(size, kBig.size() + room - at), offset);
     };
     EXPECT_EQ(rewriteInPlace(3, kBig, linesOf(1, 1, kWord) + linesOf(2, 1999), calls),
               WriteResult::Failed);
     EXPECT_EQ(errno, ENOSPC);
     EXPECT_EQ(file.bytes, kBig);
+}
+
+// A write that a signal interrupts before it wrote anything is made again.
+TEST(InPlace, AnInterruptedWriteIsMadeAgain)
+{
+    MemoryFile file{kBig};
+    SystemCalls calls = file.calls();
+    bool interrupt = true;
+    calls.pwrite = [&, real = calls.pwrite](int fd, const void* data, std::size_t size,
+                                            off_t offset) -> ssize_t {
+        interrupt = !interrupt;
+        if (!interrupt) {
+            errno = EINTR;
+            return -1;
+        }
+        return real(fd, data, size, offset);
+    };
+    const std::string now = linesOf(1, 1, kWord) + linesOf(2, 1999);
+    EXPECT_EQ(rewriteInPlace(3, kBig, now, calls), WriteResult::Written);
+    EXPECT_EQ(file.bytes, now);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The main window drawn offscreen: sizes, colours at their places, clicks and keys.
 #include "support.h"
+#include "ui/qt/fitted_text.h"
 #include "ui/qt/icon.h"
 #include "ui/qt/main_window_view.h"
 #include "ui/qt/units.h"
@@ -205,6 +206,13 @@ TEST_F(MainWindowViewTest, APressReleasedOffALetterIsNoClick)
     PressKeepingLabel* z = view.board()->letter(25);
     QTest::mousePress(z, Qt::LeftButton);
     QTest::mouseRelease(z, Qt::LeftButton, {}, QPoint(z->width() + 10, z->height() / 2));
+    EXPECT_TRUE(model.isLetterAvailable(25));
+    // A right press between a left press and its release: no click either.
+    QTest::mousePress(z, Qt::LeftButton);
+    QTest::mousePress(z, Qt::RightButton);
+    QTest::mouseRelease(z, Qt::LeftButton);
+    EXPECT_TRUE(model.isLetterAvailable(25));
+    QTest::mouseRelease(z, Qt::RightButton);
     EXPECT_TRUE(model.isLetterAvailable(25));
     // Pressed and released on it, it is a click.
     QTest::mousePress(z, Qt::LeftButton);
@@ -447,21 +455,28 @@ TEST_F(MainWindowViewTest, TheAltOfAnAccessKeyReleasedLateLeavesNoKeysWithTheMen
 {
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-    // Through the window, as the platform gives keys: Alt+M runs "&Mot", Alt still down.
-    QTest::keyPress(view.windowHandle(), Qt::Key_M, Qt::AltModifier);
-    ASSERT_EQ(model.wordCaption(), "ZORVA");
-    QCoreApplication::sendPostedEvents();
-    // A screen reader hands Alt's release back late, and the menu bar takes it for Alt alone.
-    view.menuBar()->setFocus(Qt::MenuBarFocusReason);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-    QApplication::sendEvent(view.board(), &release);
-    QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(view.board()->hasFocus());
-    // Alt pressed alone afterwards is the player's own: the menu bar keeps it.
-    view.menuBar()->setFocus(Qt::MenuBarFocusReason);
-    QApplication::sendEvent(view.board(), &release);
-    QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(view.menuBar()->hasFocus());
+    // Alt+M runs "&Mot"; then, during the game it started, Mot is greyed and Alt+M is answered
+    // all the same.
+    for (const bool inGame : {false, true}) {
+        ASSERT_EQ(view.newWordAction()->isEnabled(), !inGame);
+        // Through the window, as the platform gives keys: Alt+M, Alt still down.
+        QTest::keyPress(view.windowHandle(), Qt::Key_M, Qt::AltModifier);
+        ASSERT_EQ(model.wordCaption(), "ZORVA") << inGame;
+        QCoreApplication::sendPostedEvents();
+        // A screen reader hands Alt's release back late, and the menu bar takes it for Alt
+        // alone.
+        view.menuBar()->setFocus(Qt::MenuBarFocusReason);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QApplication::sendEvent(view.board(), &release);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(view.board()->hasFocus()) << inGame;
+        // Alt pressed alone afterwards is the player's own: the menu bar keeps it.
+        view.menuBar()->setFocus(Qt::MenuBarFocusReason);
+        QApplication::sendEvent(view.board(), &release);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(view.menuBar()->hasFocus()) << inGame;
+        view.board()->setFocus();
+    }
 }
 
 TEST_F(MainWindowViewTest, ALoneAltLeavesTheKeysToTheGame)
@@ -642,6 +657,17 @@ TEST_F(MainWindowViewTest, FifteenLettersShowWholeAndLongerWordsAreElided)
     EXPECT_TRUE(box.startsWith(QStringLiteral("LE JEU DU ZORVA|Mot : QUUU"))) << catcher.seen[1];
     EXPECT_TRUE(box.endsWith(QStringLiteral("UUUZ\n\n    BRAVO !\n"))) << catcher.seen[1];
     EXPECT_LT(box.size(), 200);
+}
+
+// A box's lines get half the screen's width less the icon and margins, 400 pixels at most and
+// 300 at least: on a wide screen a line that a narrow one elides shows whole.
+TEST(BoxLines, HalfTheScreenLessTheIconBetween300And400Pixels)
+{
+    const std::vector<std::pair<int, int>> cases{
+        {640, 300}, {800, 300}, {900, 350}, {1280, 400}, {1920, 400}, {3840, 400},
+    };
+    for (const auto& [screen, line] : cases)
+        EXPECT_EQ(boxLineWidth(screen), line) << screen;
 }
 
 TEST(Icon, ThirtyTwoPixelsInStandardColoursAndSharpWhenLarger)

@@ -43,6 +43,21 @@ void sendKey(QWidget* to, Qt::Key key, Qt::KeyboardModifiers held, const QString
     QApplication::sendEvent(to, &press);
 }
 
+// A key as the platform gives it, with its scan code: the window follows which keys are down.
+void sendScanned(QWidget* to, QEvent::Type type, Qt::Key key, quint32 scanCode, const QString& text)
+{
+    QKeyEvent event(type, key, Qt::NoModifier, scanCode, 0, 0, text);
+    QApplication::sendEvent(to, &event);
+}
+
+bool aBoxShows()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(w) && w->isVisible())
+            return true;
+    return false;
+}
+
 // Presses OK on every message box that comes up, remembering its title and text; onBox looks
 // at the window while the box stands.
 class MessageCatcher {
@@ -500,6 +515,67 @@ TEST_F(MainWindowViewTest, ALoneAltLeavesTheKeysToTheGame)
     QTest::keyClick(view.windowHandle(), Qt::Key_M, Qt::AltModifier);
     EXPECT_EQ(spoken, std::vector<QString>{QStringLiteral("Une partie est en cours.")});
     EXPECT_EQ(model.wordCaption(), "ZORVA");
+}
+
+// With a screen reader listening, a box asked for while a key is down shows once the key is up,
+// and the window takes no input meanwhile: no click reaches the board or the menu bar.
+TEST_F(MainWindowViewTest, ABoxAskedForWhileAKeyIsDownWaitsForItsRelease)
+{
+    view.screenReaderListens = [] { return true; };
+    MessageCatcher catcher;
+    startGameOf("AB");
+    QWidget* board = view.board();
+    sendScanned(board, QEvent::KeyPress, Qt::Key_A, 38, QStringLiteral("a"));
+    sendScanned(board, QEvent::KeyRelease, Qt::Key_A, 38, QStringLiteral("a"));
+    struct MouseSpy : QObject {
+        int seen = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            const QEvent::Type type = event->type();
+            seen += type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                    type == QEvent::MouseButtonDblClick;
+            return false;
+        }
+    } spy;
+    board->installEventFilter(&spy);
+    view.menuBar()->installEventFilter(&spy);
+    bool waited = false;
+    // Runs in the first event loop after the winning letter: the wait's, or the box's.
+    QTimer::singleShot(0, [&] {
+        waited = !aBoxShows();
+        QTest::mouseDClick(board, Qt::RightButton, {}, QPoint(480, 150));
+        QTest::mouseDClick(view.menuBar(), Qt::LeftButton, {},
+                           view.menuBar()->actionGeometry(view.newWordAction()).center());
+        EXPECT_EQ(spy.seen, 0);
+        sendScanned(board, QEvent::KeyRelease, Qt::Key_B, 56, QStringLiteral("b"));
+    });
+    sendScanned(board, QEvent::KeyPress, Qt::Key_B, 56, QStringLiteral("b")); // the winning letter
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(catcher.seen, std::vector<std::string>{"LE JEU DU ZORVA|Mot : AB\n\n    BRAVO !\n"});
+    EXPECT_TRUE(model.isNewGameEnabled()); // the double clicks started no game
+    EXPECT_EQ(model.wordCaption(), "");
+}
+
+// A key whose release went to another window holds the box no longer than the wait's bound, and
+// no later box at all.
+TEST_F(MainWindowViewTest, AKeyReleasedElsewhereHoldsNoLaterBox)
+{
+    view.screenReaderListens = [] { return true; };
+    MessageCatcher catcher;
+    startGameOf("A");
+    bool waited = false;
+    QTimer::singleShot(0, [&] { waited = !aBoxShows(); });
+    // The winning letter; its release never comes.
+    sendScanned(view.board(), QEvent::KeyPress, Qt::Key_A, 38, QStringLiteral("a"));
+    EXPECT_TRUE(waited);
+    ASSERT_EQ(catcher.seen.size(), 1u);
+    // No key is down now: the hint box shows at once.
+    waited = true;
+    QTimer::singleShot(0, [&] { waited = !aBoxShows(); });
+    QTest::mouseClick(view.board(), Qt::LeftButton, {}, QPoint(480, 150));
+    EXPECT_FALSE(waited);
+    ASSERT_EQ(catcher.seen.size(), 2u);
+    EXPECT_EQ(catcher.seen[1], "PAS SI VITE...|Cliquez le bouton droit\npour jouer.\n");
 }
 
 TEST_F(MainWindowViewTest, TheSecretIsInNoWidgetAndNoAccessibleText)

@@ -487,7 +487,7 @@ void MainWindowView::eventHandled(std::string_view news)
 void MainWindowView::waitForKeysUp()
 {
     // Only a screen reader needs the wait: without one, the box shows at once, as it always has.
-    if (m_keysDown.empty() || !QAccessible::isActive())
+    if (m_keysDown.empty() || !screenReaderListens())
         return;
     QEventLoop untilUp;
     m_untilKeysUp = &untilUp;

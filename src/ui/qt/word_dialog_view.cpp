@@ -57,7 +57,8 @@ void WordLineEdit::inputMethodEvent(QInputMethodEvent* event)
 {
     // A dead key (^ then e), compose and input methods hand their letters over here, with no
     // key event, as the event's commit string: QLineEdit would insert it whole. What is still
-    // being composed (the preedit) is drawn by the box and is not its text.
+    // being composed (the preedit) is drawn by the box and is not its text. An input method's
+    // wish to replace letters around the caret is not followed: only the filter erases.
     const QString committed = event->commitString();
     if (committed.isEmpty()) {
         QLineEdit::inputMethodEvent(event);

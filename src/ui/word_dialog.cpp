@@ -21,16 +21,9 @@ FilterAction WordDialogModel::filter(char32_t c, KeyModifiers held)
     return FilterAction::Pass;
 }
 
-WordDialogModel::Cleaned WordDialogModel::keepLetters(std::u32string_view text)
+FilterAction WordDialogModel::filterArriving(char32_t c)
 {
-    Cleaned cleaned;
-    for (const char32_t c : text) {
-        if (c >= U'a' && c <= U'z' && cleaned.text.size() < kMaxWordLetters)
-            cleaned.text += static_cast<char>(c);
-        else
-            cleaned.dropped = true;
-    }
-    return cleaned;
+    return c == 13 ? FilterAction::BeepAndErase : filter(c);
 }
 
 void WordDialogModel::confirm(std::string_view boxText)

@@ -38,13 +38,10 @@ public:
     /// The filter for one typed character code, with the modifiers held.
     static FilterAction filter(char32_t c, KeyModifiers held = {});
 
-    /// Text that reaches the box without being typed (paste, drop, input method): the letters a
-    /// to z are kept, everything else dropped, and at most kMaxWordLetters characters remain.
-    struct Cleaned {
-        std::string text;
-        bool dropped = false; ///< something was taken out: the player hears one beep
-    };
-    static Cleaned keepLetters(std::u32string_view text);
+    /// The filter for one character that reaches the box without a key of its own (a paste, a
+    /// drop, an input method's or a dead key's letter): as a typed one, except that a line break
+    /// never confirms (a pasted line would close the dialog on a word not yet seen whole).
+    static FilterAction filterArriving(char32_t c);
 
     /// OK or Enter: the word is the box's text in capitals.
     void confirm(std::string_view boxText);

@@ -1,5 +1,6 @@
 // The main window drawn offscreen: sizes, colours at their places, clicks and keys.
 #include "support.h"
+#include "ui/qt/fitted_text.h"
 #include "ui/qt/icon.h"
 #include "ui/qt/main_window_view.h"
 #include "ui/qt/units.h"
@@ -40,6 +41,21 @@ void sendKey(QWidget* to, Qt::Key key, Qt::KeyboardModifiers held, const QString
 {
     QKeyEvent press(QEvent::KeyPress, key, held, 0, 0, locksBefore, text);
     QApplication::sendEvent(to, &press);
+}
+
+// A key as the platform gives it, with its scan code: the window follows which keys are down.
+void sendScanned(QWidget* to, QEvent::Type type, Qt::Key key, quint32 scanCode, const QString& text)
+{
+    QKeyEvent event(type, key, Qt::NoModifier, scanCode, 0, 0, text);
+    QApplication::sendEvent(to, &event);
+}
+
+bool aBoxShows()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(w) && w->isVisible())
+            return true;
+    return false;
 }
 
 // Presses OK on every message box that comes up, remembering its title and text; onBox looks
@@ -205,6 +221,13 @@ TEST_F(MainWindowViewTest, APressReleasedOffALetterIsNoClick)
     PressKeepingLabel* z = view.board()->letter(25);
     QTest::mousePress(z, Qt::LeftButton);
     QTest::mouseRelease(z, Qt::LeftButton, {}, QPoint(z->width() + 10, z->height() / 2));
+    EXPECT_TRUE(model.isLetterAvailable(25));
+    // A right press between a left press and its release: no click either.
+    QTest::mousePress(z, Qt::LeftButton);
+    QTest::mousePress(z, Qt::RightButton);
+    QTest::mouseRelease(z, Qt::LeftButton);
+    EXPECT_TRUE(model.isLetterAvailable(25));
+    QTest::mouseRelease(z, Qt::RightButton);
     EXPECT_TRUE(model.isLetterAvailable(25));
     // Pressed and released on it, it is a click.
     QTest::mousePress(z, Qt::LeftButton);
@@ -447,21 +470,28 @@ TEST_F(MainWindowViewTest, TheAltOfAnAccessKeyReleasedLateLeavesNoKeysWithTheMen
 {
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-    // Through the window, as the platform gives keys: Alt+M runs "&Mot", Alt still down.
-    QTest::keyPress(view.windowHandle(), Qt::Key_M, Qt::AltModifier);
-    ASSERT_EQ(model.wordCaption(), "ZORVA");
-    QCoreApplication::sendPostedEvents();
-    // A screen reader hands Alt's release back late, and the menu bar takes it for Alt alone.
-    view.menuBar()->setFocus(Qt::MenuBarFocusReason);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-    QApplication::sendEvent(view.board(), &release);
-    QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(view.board()->hasFocus());
-    // Alt pressed alone afterwards is the player's own: the menu bar keeps it.
-    view.menuBar()->setFocus(Qt::MenuBarFocusReason);
-    QApplication::sendEvent(view.board(), &release);
-    QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(view.menuBar()->hasFocus());
+    // Alt+M runs "&Mot"; then, during the game it started, Mot is greyed and Alt+M is answered
+    // all the same.
+    for (const bool inGame : {false, true}) {
+        ASSERT_EQ(view.newWordAction()->isEnabled(), !inGame);
+        // Through the window, as the platform gives keys: Alt+M, Alt still down.
+        QTest::keyPress(view.windowHandle(), Qt::Key_M, Qt::AltModifier);
+        ASSERT_EQ(model.wordCaption(), "ZORVA") << inGame;
+        QCoreApplication::sendPostedEvents();
+        // A screen reader hands Alt's release back late, and the menu bar takes it for Alt
+        // alone.
+        view.menuBar()->setFocus(Qt::MenuBarFocusReason);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QApplication::sendEvent(view.board(), &release);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(view.board()->hasFocus()) << inGame;
+        // Alt pressed alone afterwards is the player's own: the menu bar keeps it.
+        view.menuBar()->setFocus(Qt::MenuBarFocusReason);
+        QApplication::sendEvent(view.board(), &release);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(view.menuBar()->hasFocus()) << inGame;
+        view.board()->setFocus();
+    }
 }
 
 TEST_F(MainWindowViewTest, ALoneAltLeavesTheKeysToTheGame)
@@ -485,6 +515,67 @@ TEST_F(MainWindowViewTest, ALoneAltLeavesTheKeysToTheGame)
     QTest::keyClick(view.windowHandle(), Qt::Key_M, Qt::AltModifier);
     EXPECT_EQ(spoken, std::vector<QString>{QStringLiteral("Une partie est en cours.")});
     EXPECT_EQ(model.wordCaption(), "ZORVA");
+}
+
+// With a screen reader listening, a box asked for while a key is down shows once the key is up,
+// and the window takes no input meanwhile: no click reaches the board or the menu bar.
+TEST_F(MainWindowViewTest, ABoxAskedForWhileAKeyIsDownWaitsForItsRelease)
+{
+    view.screenReaderListens = [] { return true; };
+    MessageCatcher catcher;
+    startGameOf("AB");
+    QWidget* board = view.board();
+    sendScanned(board, QEvent::KeyPress, Qt::Key_A, 38, QStringLiteral("a"));
+    sendScanned(board, QEvent::KeyRelease, Qt::Key_A, 38, QStringLiteral("a"));
+    struct MouseSpy : QObject {
+        int seen = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            const QEvent::Type type = event->type();
+            seen += type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                    type == QEvent::MouseButtonDblClick;
+            return false;
+        }
+    } spy;
+    board->installEventFilter(&spy);
+    view.menuBar()->installEventFilter(&spy);
+    bool waited = false;
+    // Runs in the first event loop after the winning letter: the wait's, or the box's.
+    QTimer::singleShot(0, [&] {
+        waited = !aBoxShows();
+        QTest::mouseDClick(board, Qt::RightButton, {}, QPoint(480, 150));
+        QTest::mouseDClick(view.menuBar(), Qt::LeftButton, {},
+                           view.menuBar()->actionGeometry(view.newWordAction()).center());
+        EXPECT_EQ(spy.seen, 0);
+        sendScanned(board, QEvent::KeyRelease, Qt::Key_B, 56, QStringLiteral("b"));
+    });
+    sendScanned(board, QEvent::KeyPress, Qt::Key_B, 56, QStringLiteral("b")); // the winning letter
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(catcher.seen, std::vector<std::string>{"LE JEU DU ZORVA|Mot : AB\n\n    BRAVO !\n"});
+    EXPECT_TRUE(model.isNewGameEnabled()); // the double clicks started no game
+    EXPECT_EQ(model.wordCaption(), "");
+}
+
+// A key whose release went to another window holds the box no longer than the wait's bound, and
+// no later box at all.
+TEST_F(MainWindowViewTest, AKeyReleasedElsewhereHoldsNoLaterBox)
+{
+    view.screenReaderListens = [] { return true; };
+    MessageCatcher catcher;
+    startGameOf("A");
+    bool waited = false;
+    QTimer::singleShot(0, [&] { waited = !aBoxShows(); });
+    // The winning letter; its release never comes.
+    sendScanned(view.board(), QEvent::KeyPress, Qt::Key_A, 38, QStringLiteral("a"));
+    EXPECT_TRUE(waited);
+    ASSERT_EQ(catcher.seen.size(), 1u);
+    // No key is down now: the hint box shows at once.
+    waited = true;
+    QTimer::singleShot(0, [&] { waited = !aBoxShows(); });
+    QTest::mouseClick(view.board(), Qt::LeftButton, {}, QPoint(480, 150));
+    EXPECT_FALSE(waited);
+    ASSERT_EQ(catcher.seen.size(), 2u);
+    EXPECT_EQ(catcher.seen[1], "PAS SI VITE...|Cliquez le bouton droit\npour jouer.\n");
 }
 
 TEST_F(MainWindowViewTest, TheSecretIsInNoWidgetAndNoAccessibleText)
@@ -642,6 +733,17 @@ TEST_F(MainWindowViewTest, FifteenLettersShowWholeAndLongerWordsAreElided)
     EXPECT_TRUE(box.startsWith(QStringLiteral("LE JEU DU ZORVA|Mot : QUUU"))) << catcher.seen[1];
     EXPECT_TRUE(box.endsWith(QStringLiteral("UUUZ\n\n    BRAVO !\n"))) << catcher.seen[1];
     EXPECT_LT(box.size(), 200);
+}
+
+// A box's lines get half the screen's width less the icon and margins, 400 pixels at most and
+// 300 at least: on a wide screen a line that a narrow one elides shows whole.
+TEST(BoxLines, HalfTheScreenLessTheIconBetween300And400Pixels)
+{
+    const std::vector<std::pair<int, int>> cases{
+        {640, 300}, {800, 300}, {900, 350}, {1280, 400}, {1920, 400}, {3840, 400},
+    };
+    for (const auto& [screen, line] : cases)
+        EXPECT_EQ(boxLineWidth(screen), line) << screen;
 }
 
 TEST(Icon, ThirtyTwoPixelsInStandardColoursAndSharpWhenLarger)

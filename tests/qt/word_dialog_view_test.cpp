@@ -1,10 +1,12 @@
-// The word-entry dialog drawn offscreen: typed keys, Escape, Enter, paste and the close box.
+// The word-entry dialog drawn offscreen: typed keys, Escape, Enter, letters that come without a
+// key (a dead key, an input method, a paste, a drop) and the close box.
 #include "support.h"
 #include "ui/qt/word_dialog_view.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 
@@ -129,6 +131,8 @@ TEST_F(WordDialogViewTest, KeyChordsInTheTextBox)
          QStringLiteral("a"), 1},
         {"AltGr+c typing c", Qt::Key_C, Qt::GroupSwitchModifier, QStringLiteral("c"),
          QStringLiteral("abc"), 0},
+        // Ctrl+M types a CR on X11: no Enter, the dialog stays.
+        {"Ctrl+m", Qt::Key_M, Qt::ControlModifier, QStringLiteral("\r"), QStringLiteral("ab"), 0},
         // The box keeps its own editing chords: Ctrl+Backspace erases the word before the caret.
         {"Ctrl+Backspace", Qt::Key_Backspace, Qt::ControlModifier, QStringLiteral("\b"), QString(),
          0},
@@ -144,6 +148,7 @@ TEST_F(WordDialogViewTest, KeyChordsInTheTextBox)
         QApplication::sendEvent(view.textBox(), &press);
         EXPECT_EQ(view.textBox()->text(), chord.box) << chord.name;
         EXPECT_EQ(beeps, chord.beeps) << chord.name;
+        EXPECT_FALSE(model.isClosed()) << chord.name;
     }
 }
 
@@ -279,16 +284,124 @@ TEST_F(WordDialogViewTest, OkConfirmsAndTheCloseBoxCancels)
     EXPECT_EQ(fresh.enteredWord(), "");
 }
 
-TEST_F(WordDialogViewTest, PastedTextKeepsOnlyLetters)
+// Letters that come without a key of their own, each as Qt hands it over: a dead key, compose
+// and input methods commit their text in an input method event, Ctrl+V and Shift+Insert paste
+// the clipboard, a drop brings its text where it falls. Each character meets the rule of a
+// typed key: a beep, the letter before the caret erased, and what it erased said.
+TEST_F(WordDialogViewTest, LettersThatCameWithoutTheirOwnKeyMeetTheRuleOfTypedKeys)
+{
+    const auto commit = [](const char* text) {
+        return [=](WordLineEdit* box) {
+            QInputMethodEvent committed;
+            committed.setCommitString(QString::fromUtf8(text));
+            QApplication::sendEvent(box, &committed);
+        };
+    };
+    const auto paste = [](const char* text, Qt::Key key = Qt::Key_V,
+                          Qt::KeyboardModifiers held = Qt::ControlModifier) {
+        return [=](WordLineEdit* box) {
+            QApplication::clipboard()->setText(QString::fromUtf8(text));
+            QKeyEvent press(QEvent::KeyPress, key, held,
+                            key == Qt::Key_V ? QStringLiteral("\x16") : QString());
+            QApplication::sendEvent(box, &press);
+        };
+    };
+    const auto drop = [](const char* text, bool atStart) {
+        return [=](WordLineEdit* box) {
+            QMimeData data;
+            data.setText(QString::fromUtf8(text));
+            const QPoint at(atStart ? 1 : box->width() - 2, box->height() / 2);
+            // Qt hands a drop only to the widget that took the drag as it entered.
+            QDragEnterEvent entering(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(box, &entering);
+            QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(box, &dropped);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(WordLineEdit*)> act; // on a box holding "ab", the caret at its end
+        QString box;
+        std::vector<std::string> said;
+    };
+    const std::vector<Case> cases{
+        {"a dead key: ^ then e", commit("ê"), QStringLiteral("a"), {"Lettre effacée : B."}},
+        {"a letter composed, or an input method's", commit("c"), QStringLiteral("abc"), {}},
+        {"a dead key composing, then its letter",
+         [&](WordLineEdit* box) {
+             QInputMethodEvent composing(QStringLiteral("^"), {});
+             QApplication::sendEvent(box, &composing);
+             EXPECT_EQ(box->text(), QStringLiteral("ab")); // shown, not taken
+             commit("ê")(box);
+         },
+         QStringLiteral("a"),
+         {"Lettre effacée : B."}},
+        {"a dead key on a selection",
+         [&](WordLineEdit* box) {
+             box->selectAll();
+             commit("ê")(box);
+         },
+         QString(),
+         {"Lettres effacées : A, B."}},
+        {"Ctrl+V, letters", paste("chat"), QStringLiteral("abchat"), {}},
+        {"Ctrl+V, letters and others",
+         paste("Ch,at"),
+         QStringLiteral("aat"),
+         {"Lettres effacées : B, H."}},
+        {"Shift+Insert",
+         paste("x1", Qt::Key_Insert, Qt::ShiftModifier),
+         QStringLiteral("ab"),
+         {"Lettre effacée : X."}},
+        {"a pasted line break erases and never confirms",
+         paste("ou\r"),
+         QStringLiteral("abo"),
+         {"Lettre effacée : U."}},
+        {"a paste past the fifteenth letter",
+         paste("cdefghijklmnopqrs"),
+         QStringLiteral("abcdefghijklmno"),
+         {"15 lettres au plus."}},
+        {"a paste with a refused character, then no room",
+         paste("1cdefghijklmnopqrs"),
+         QStringLiteral("acdefghijklmnop"),
+         {"Lettre effacée : B. 15 lettres au plus."}},
+        {"a paste over a selection",
+         [&](WordLineEdit* box) {
+             box->selectAll();
+             paste("loup")(box);
+         },
+         QStringLiteral("loup"),
+         {}},
+        {"a drop at the end", drop("é", false), QStringLiteral("a"), {"Lettre effacée : B."}},
+        {"a drop at the start", drop("lé", true), QStringLiteral("ab"), {"Lettre effacée : L."}},
+    };
+    for (const Case& c : cases) {
+        WordDialogModel dialog{"Ajout", {}};
+        WordDialogView view(dialog, nullptr);
+        view.show();
+        int beeps = 0;
+        std::vector<std::string> said;
+        view.textBox()->beep = [&beeps] { ++beeps; };
+        view.textBox()->say = [&](std::string_view news) { said.emplace_back(news); };
+        type(view, {letter('a'), letter('b')});
+        c.act(view.textBox());
+        EXPECT_EQ(view.textBox()->text(), c.box) << c.name;
+        EXPECT_EQ(said, c.said) << c.name;
+        EXPECT_EQ(beeps, c.said.empty() ? 0 : 1) << c.name;
+        EXPECT_FALSE(dialog.isClosed()) << c.name;
+    }
+}
+
+TEST_F(WordDialogViewTest, ThePastedWordIsConfirmedInCapitals)
 {
     WordDialogView view(model, nullptr);
     view.show();
-    QApplication::clipboard()->setText(QStringLiteral("Ch,at\r\n1"));
-    view.textBox()->paste();
-    // paste() is an editing command, not a typed key: the text is cleaned all the same.
-    EXPECT_EQ(view.textBox()->text(), QStringLiteral("hat"));
+    QApplication::clipboard()->setText(QStringLiteral("hibou"));
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    QApplication::sendEvent(view.textBox(), &paste);
     QTest::mouseClick(view.okButton(), Qt::LeftButton);
-    EXPECT_EQ(model.enteredWord(), "HAT");
+    EXPECT_EQ(model.enteredWord(), "HIBOU");
+    // The box has no menu of its own: Qt's would paste past the filter.
+    EXPECT_EQ(view.textBox()->contextMenuPolicy(), Qt::PreventContextMenu);
 }
 
 } // namespace

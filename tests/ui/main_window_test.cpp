@@ -251,6 +251,44 @@ TEST_F(MainWindow, EachMoveIsToldAndTheSecretNever)
                              "erreurs sur 10. Pour jouer, choisissez Mot dans le menu (Alt+M).");
 }
 
+// A move whose box tells what it did is not said over the box: a letter with no game (the hint
+// box), the winning letter (the end box), whatever the errors before it.
+TEST_F(MainWindow, AMoveThatABoxTellsIsNotSaidAgain)
+{
+    struct Case {
+        const char* name;
+        const char* before; // letters typed after a new game; null: no game
+        std::function<void()> move;
+        std::string box;
+    };
+    const std::vector<Case> cases{
+        {"a letter typed with no game", nullptr, [&] { model.onKeyTyped(U'e'); },
+         "Cliquez sur MOT du menu \npour jouer.\n"},
+        {"a letter clicked with no game", nullptr, [&] { model.onLetterClicked(4); },
+         "Cliquez sur MOT du menu \npour jouer.\n"},
+        {"a win without a miss", "lapi", [&] { model.onKeyTyped(U'n'); },
+         "Mot : LAPIN\n\n    BRAVO !\n"},
+        {"a win after a miss", "lapiz", [&] { model.onLetterClicked(13); },
+         "Mot : LAPIN\n\n    BRAVO !\n"},
+    };
+    model.onActivated();
+    for (const Case& c : cases) {
+        if (c.before) {
+            model.onMenu(MenuItem::NewWord);
+            for (const char* l = c.before; *l; ++l)
+                model.onKeyTyped(static_cast<char32_t>(*l));
+        }
+        const std::size_t told = shell.told.size();
+        const int events = shell.events;
+        c.move();
+        ASSERT_FALSE(shell.messages.empty()) << c.name;
+        EXPECT_EQ(shell.messages.back().text, c.box) << c.name;
+        EXPECT_EQ(shell.events, events + 1) << c.name;
+        EXPECT_EQ(shell.told.size(), told) << c.name << ": " << shell.told.back();
+        EXPECT_TRUE(model.isNewGameEnabled()) << c.name;
+    }
+}
+
 TEST_F(MainWindow, NothingReachesTheGameWhileItsBoxStands)
 {
     // A screen reader's presses are queued: one can run while the end box waits for its OK.

@@ -1,4 +1,5 @@
-// The word-entry dialog's model: the character filter, cleaned text and its result.
+// The word-entry dialog's model: the character filter, for typed keys and other text, and its
+// result.
 #include "support.h"
 #include "ui/word_dialog.h"
 
@@ -21,16 +22,19 @@ TEST(WordDialogFilter, OnlyLowerCaseLettersPassAndEnterConfirms)
         EXPECT_EQ(WordDialogModel::filter(c), action) << static_cast<unsigned>(c);
 }
 
-TEST(WordDialogText, TextThatWasNotTypedKeepsOnlyLettersUpToFifteen)
+TEST(WordDialogFilter, LettersThatCameWithoutAKeyMeetTheSameRuleButNeverConfirm)
 {
-    EXPECT_EQ(WordDialogModel::keepLetters(U"chat").text, "chat");
-    EXPECT_FALSE(WordDialogModel::keepLetters(U"chat").dropped);
-    const auto mixed = WordDialogModel::keepLetters(U"Ch,a\r\nt é1");
-    EXPECT_EQ(mixed.text, "hat");
-    EXPECT_TRUE(mixed.dropped);
-    const auto longText = WordDialogModel::keepLetters(U"abcdefghijklmnopqrst");
-    EXPECT_EQ(longText.text, "abcdefghijklmno");
-    EXPECT_TRUE(longText.dropped);
+    const std::vector<std::pair<char32_t, FilterAction>> cases{
+        {U'a', FilterAction::Pass},
+        {U'z', FilterAction::Pass},
+        {U'A', FilterAction::BeepAndErase},
+        {U'é', FilterAction::BeepAndErase},
+        {U'\u00AD', FilterAction::BeepAndErase},
+        {10, FilterAction::BeepAndErase},
+        {13, FilterAction::BeepAndErase}, // a pasted line break is no Enter
+    };
+    for (const auto& [c, action] : cases)
+        EXPECT_EQ(WordDialogModel::filterArriving(c), action) << static_cast<unsigned>(c);
 }
 
 TEST(WordDialogResult, ConfirmGivesCapitalsAndCancelGivesNothing)

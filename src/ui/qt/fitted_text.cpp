@@ -3,6 +3,7 @@
 #include "ui/visible_text.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 
 namespace zorva::qt {
 
@@ -28,6 +29,13 @@ FittedText fitText(std::string_view utf8, const QFont& font, int width, qsizetyp
         }
     }
     return {metrics.elidedText(text, Qt::ElideMiddle, width), 100};
+}
+
+int boxLineWidth(int screenWidth)
+{
+    // Qt wraps a box's text once the box would grow past half the screen's width (500 pixels at
+    // most), and the icon and the margins take about 100 of them; 300 pixels at least.
+    return std::max(300, std::min(screenWidth / 2, 500) - 100);
 }
 
 } // namespace zorva::qt

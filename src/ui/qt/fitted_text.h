@@ -25,4 +25,8 @@ enum class ShortText {
 FittedText fitText(std::string_view utf8, const QFont& font, int width, qsizetype wholeUpTo,
                    ShortText shortText);
 
+/// The widest a line of a message box gets, in pixels, on a screen whose available width is
+/// screenWidth, before its middle is elided.
+int boxLineWidth(int screenWidth);
+
 } // namespace zorva::qt

@@ -30,22 +30,18 @@ QString text(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-// The widest a line of a message box gets before its middle is elided: Qt wraps a box's text
-// once the box would grow past half the screen's width (500 pixels at most), and the icon and
-// the margins take about 100 of them; 300 pixels at least.
-int boxLineWidth(const QWidget& box)
+// The width of the screen a box shows on, as much of it as windows may take.
+int availableWidth(const QWidget& box)
 {
     const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->availableGeometry().width() : 800;
-    return std::max(300, std::min(screenWidth / 2, 500) - 100);
+    return screen ? screen->availableGeometry().width() : 800;
 }
 
 // How long a box waits for the keys held when it was asked for to be released.
 constexpr int kKeysUpWithin = 500; // milliseconds
 
 // "Mot : " and the longest word the dialog lets in: a line no longer is never elided.
-constexpr qsizetype kWholeBoxLineCharacters =
-    6 + static_cast<qsizetype>(kMaxWordLetters);
+constexpr qsizetype kWholeBoxLineCharacters = 6 + static_cast<qsizetype>(kMaxWordLetters);
 
 // The mask of the longest word the word-entry dialog lets in: up to it, the mask shows whole.
 constexpr qsizetype kWholeMaskCharacters = 2 * static_cast<qsizetype>(kMaxWordLetters);
@@ -443,9 +439,10 @@ void MainWindowView::showMessage(std::string_view title, std::string_view messag
     QString lines;
     for (std::size_t from = 0;;) {
         const std::size_t end = message.find('\n', from);
-        lines += fitText(message.substr(from, end - from), box.font(), boxLineWidth(box),
-                         kWholeBoxLineCharacters, ShortText::AsIs)
-                     .text;
+        lines +=
+            fitText(message.substr(from, end - from), box.font(), boxLineWidth(availableWidth(box)),
+                    kWholeBoxLineCharacters, ShortText::AsIs)
+                .text;
         if (end == std::string_view::npos)
             break;
         lines += u'\n';
@@ -490,7 +487,7 @@ void MainWindowView::eventHandled(std::string_view news)
 void MainWindowView::waitForKeysUp()
 {
     // Only a screen reader needs the wait: without one, the box shows at once, as it always has.
-    if (m_keysDown.empty() || !QAccessible::isActive())
+    if (m_keysDown.empty() || !screenReaderListens())
         return;
     QEventLoop untilUp;
     m_untilKeysUp = &untilUp;

@@ -102,6 +102,8 @@ public:
     QAction* addAction() const { return m_add; }
     QAction* deleteAction() const { return m_delete; }
     QAction* quitAction() const { return m_quit; }
+    /// Whether a screen reader listens: Qt's answer, unless replaced (a test listens here).
+    std::function<bool()> screenReaderListens = [] { return QAccessible::isActive(); };
 
     // Shell
     void changed() override;

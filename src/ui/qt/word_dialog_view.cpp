@@ -6,8 +6,10 @@
 #include "ui/qt/units.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPushButton>
 
 namespace zorva::qt {
@@ -15,13 +17,21 @@ namespace zorva::qt {
 WordLineEdit::WordLineEdit(QWidget* parent) : QLineEdit(parent)
 {
     setMaxLength(static_cast<int>(kMaxWordLetters));
-    connect(this, &QLineEdit::textEdited, this, &WordLineEdit::cleanEditedText);
+    // Qt's menu pastes through QLineEdit::paste(), which no subclass can reach, and speaks
+    // English: the box has none. Ctrl+V, Shift+Insert, the middle button and a drop paste.
+    setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
 void WordLineEdit::keyPressEvent(QKeyEvent* event)
 {
     if (turnsCapsLockOn(*event))
         tell(spokenKeyHint(true));
+    // QLineEdit would insert the clipboard whole, past the filter.
+    if (event->matches(QKeySequence::Paste)) {
+        event->accept();
+        take(QGuiApplication::clipboard()->text(), false);
+        return;
+    }
     const QString typed = event->text();
     // Keys that type nothing (arrows, Delete, Home, End...) keep their usual effect.
     if (typed.isEmpty() || event->key() == Qt::Key_Delete) {
@@ -31,8 +41,8 @@ void WordLineEdit::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     const KeyModifiers held = heldWith(*event);
     if (WordDialogModel::filter(typed.front().unicode(), held) == FilterAction::NotTyped) {
-        // A chord types nothing: the box keeps its own shortcuts (select all, undo, paste...),
-        // but never gets the chord's text.
+        // A chord types nothing: the box keeps its own shortcuts (select all, undo...), but
+        // never gets the chord's text.
         QKeyEvent bare(event->type(), event->key(), modifiers, QString(), event->isAutoRepeat(),
                        static_cast<quint16>(event->count()));
         QLineEdit::keyPressEvent(&bare);
@@ -40,53 +50,100 @@ void WordLineEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
-    for (const char32_t c : typed.toUcs4()) {
-        switch (WordDialogModel::filter(c, held)) {
-        case FilterAction::NotTyped:
+    take(typed, true, held);
+}
+
+void WordLineEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    // A dead key (^ then e), compose and input methods hand their letters over here, with no
+    // key event, as the event's commit string: QLineEdit would insert it whole. What is still
+    // being composed (the preedit) is drawn by the box and is not its text. An input method's
+    // wish to replace letters around the caret is not followed: only the filter erases.
+    const QString committed = event->commitString();
+    if (committed.isEmpty()) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    take(committed, false);
+    QInputMethodEvent composing(event->preeditString(), event->attributes());
+    QLineEdit::inputMethodEvent(&composing);
+    event->accept();
+}
+
+void WordLineEdit::dropEvent(QDropEvent* event)
+{
+    // QLineEdit would insert the dropped text whole, where it falls.
+    const QString dropped = event->mimeData()->text();
+    if (dropped.isNull()) {
+        event->ignore();
+        return;
+    }
+    setCursorPosition(cursorPositionAt(event->position().toPoint()));
+    event->acceptProposedAction();
+    take(dropped, false);
+}
+
+void WordLineEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The middle button pastes X11's selection; QLineEdit would insert it whole.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+        event->accept();
+        deselect();
+        take(clipboard->text(QClipboard::Selection), false);
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void WordLineEdit::take(const QString& characters, bool typed, KeyModifiers held)
+{
+    QString erased;
+    bool refused = false;
+    bool capsLock = false;
+    bool full = false;
+    bool confirmed = false;
+    for (const char32_t c : characters.toUcs4()) {
+        const FilterAction action =
+            typed ? WordDialogModel::filter(c, held) : WordDialogModel::filterArriving(c);
+        if (action == FilterAction::Confirm) {
+            confirmed = true;
             break;
-        case FilterAction::Confirm:
-            if (onConfirm)
-                onConfirm();
-            return;
-        case FilterAction::BeepAndErase: {
-            beep();
+        }
+        if (action == FilterAction::BeepAndErase) {
+            refused = true;
             const int cursor = cursorPosition();
-            QString erased = selectedText();
-            if (erased.isEmpty() && cursor > 0)
-                erased = text().mid(cursor - 1, 1);
+            QString gone = selectedText();
+            if (gone.isEmpty() && cursor > 0)
+                gone = text().mid(cursor - 1, 1);
+            erased += gone;
             backspace();
             // A capital typed without Shift: Caps Lock is on.
-            tell(spokenErased(erased.toStdString(), c >= U'A' && c <= U'Z' && !held.shift));
-            break;
-        }
-        case FilterAction::Pass:
+            capsLock = capsLock || (typed && c >= U'A' && c <= U'Z' && !held.shift);
+        } else if (action == FilterAction::Pass) {
             // A full box takes no more letters; the player hears why rather than nothing.
             if (text().size() - selectedText().size() >= maxLength()) {
-                beep();
-                tell(spokenBoxFull());
-                return;
+                full = true;
+                break;
             }
             insert(QString(QChar(c)));
-            break;
         }
     }
+    if (refused || full) {
+        beep();
+        std::string news = refused ? spokenErased(erased.toStdString(), capsLock) : std::string();
+        if (full)
+            news += (news.empty() ? "" : " ") + spokenBoxFull();
+        tell(news);
+    }
+    if (confirmed && onConfirm)
+        onConfirm();
 }
 
 void WordLineEdit::tell(const std::string& news)
 {
     if (say)
         say(news);
-}
-
-void WordLineEdit::cleanEditedText(const QString& edited)
-{
-    const auto cleaned = WordDialogModel::keepLetters(edited.toStdU32String());
-    if (!cleaned.dropped)
-        return;
-    beep();
-    const int cursor = std::min<int>(cursorPosition(), static_cast<int>(cleaned.text.size()));
-    setText(QString::fromStdString(cleaned.text));
-    setCursorPosition(cursor);
 }
 
 WordDialogView::WordDialogView(WordDialogModel& model, QWidget* parent)

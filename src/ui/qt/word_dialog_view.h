@@ -12,8 +12,8 @@ class QPushButton;
 
 namespace zorva::qt {
 
-/// The text box: every typed character passes the dialog's filter before the box sees it, and
-/// text that arrives otherwise (paste, drop, input method) is cleaned the same way.
+/// The text box: every character that reaches it, typed or not (a paste, a drop, a dead key, an
+/// input method), passes the dialog's filter before the box sees it.
 class WordLineEdit : public QLineEdit {
 public:
     explicit WordLineEdit(QWidget* parent);
@@ -27,9 +27,15 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void cleanEditedText(const QString& edited);
+    /// Characters for the box, each through the filter in turn: those of a key typed with held,
+    /// or, when typed is false, those that came without a key of their own. One beep and one
+    /// piece of news tell what the refused ones erased, and a box that had no room left.
+    void take(const QString& characters, bool typed, KeyModifiers held = {});
     void tell(const std::string& news);
 };
 

@@ -77,6 +77,18 @@ int checkWords(const Dictionary& dictionary, std::ostream& out, std::ostream& er
     if (!bytes)
         return kFailure;
     out << "Liste vérifiée : " << shown(dictionary.location().read.string()) << '\n';
+    // Two things beside the list that a teacher can mend, and that no line shows.
+    if (const auto locks = dictionary.localLocks()) {
+        out << "Attention : le partage NFS " << shown(locks->mountPoint) << " est monté avec "
+            << shown(locks->option)
+            << ", qui garde les verrous sur chaque machine : deux machines peuvent alors écrire "
+               "la liste en même temps, et des mots ajoutés se perdent. Montez-le sans cette "
+               "option.\n";
+    }
+    for (const auto& left : dictionary.leftTemporaries()) {
+        out << "Fichier laissé par une écriture interrompue : " << shown(left.name) << " ("
+            << agoText(left.age) << ") ; il peut être effacé quand personne n'écrit la liste.\n";
+    }
     std::size_t problems = 0;
     const std::size_t drawable = checkList(*bytes, [&](const std::string& problem) {
         out << shown(problem) << '\n';

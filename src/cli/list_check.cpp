@@ -25,6 +25,21 @@ std::string drawableLine(std::size_t drawable)
     return std::to_string(drawable) + " mots peuvent être tirés.";
 }
 
+std::string agoText(std::chrono::seconds age)
+{
+    const auto count = [](long long n, const char* unit) {
+        return "il y a " + std::to_string(n) + " " + unit + (n > 1 ? "s" : "");
+    };
+    const long long seconds = age.count();
+    if (seconds < 60)
+        return "il y a moins d'une minute";
+    if (seconds < 3600)
+        return count(seconds / 60, "minute");
+    if (seconds < 86400)
+        return count(seconds / 3600, "heure");
+    return count(seconds / 86400, "jour");
+}
+
 std::size_t checkList(std::string_view bytes,
                       const std::function<void(const std::string& problem)>& tell)
 {

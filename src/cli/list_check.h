@@ -1,6 +1,7 @@
 // What a hand-edited word list gets wrong, line by line, in French.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -16,5 +17,8 @@ std::size_t checkList(std::string_view bytes,
 
 /// The closing line of a check: how many words can be drawn.
 std::string drawableLine(std::size_t drawable);
+
+/// How long ago something was written, in French: "il y a 3 heures".
+std::string agoText(std::chrono::seconds age);
 
 } // namespace zorva::cli

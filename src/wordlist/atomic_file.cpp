@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -18,6 +20,58 @@ constexpr std::size_t kRandomLength = 12;
 constexpr std::string_view kRandomAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::string_view kTemporaryMiddle = ".zorva-";
 constexpr std::string_view kTemporaryEnd = ".tmp";
+
+// The temporary being written, for a signal that ends the program to remove first.
+volatile std::sig_atomic_t g_temporaryFolder = -1;
+char g_temporaryName[256];
+
+extern "C" void removeTemporaryAndEnd(int signal)
+{
+    const int folder = g_temporaryFolder;
+    if (folder >= 0)
+        ::unlinkat(folder, g_temporaryName, 0);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// While it lives, Ctrl-C, kill and a logout (SIGINT, SIGTERM, SIGHUP) remove the temporary before
+// they end the program, which then ends by that signal, as a shell expects. A signal that the
+// program ignores or handles itself is left as it is.
+class RemovedOnSignal {
+public:
+    RemovedOnSignal(int folder, const std::string& name)
+    {
+        if (name.size() >= sizeof g_temporaryName)
+            return;
+        std::memcpy(g_temporaryName, name.c_str(), name.size() + 1);
+        g_temporaryFolder = folder;
+        struct sigaction action {};
+        action.sa_handler = removeTemporaryAndEnd;
+        sigemptyset(&action.sa_mask);
+        for (const int signal : kEndingSignals)
+            sigaddset(&action.sa_mask, signal);
+        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+            m_installed[i] = ::sigaction(kEndingSignals[i], nullptr, &m_old[i]) == 0 &&
+                             m_old[i].sa_handler == SIG_DFL &&
+                             ::sigaction(kEndingSignals[i], &action, nullptr) == 0;
+        }
+    }
+    RemovedOnSignal(const RemovedOnSignal&) = delete;
+    RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+    ~RemovedOnSignal()
+    {
+        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+            if (m_installed[i])
+                ::sigaction(kEndingSignals[i], &m_old[i], nullptr);
+        }
+        g_temporaryFolder = -1;
+    }
+
+private:
+    static constexpr std::array<int, 3> kEndingSignals{SIGINT, SIGTERM, SIGHUP};
+    std::array<struct sigaction, 3> m_old{};
+    std::array<bool, 3> m_installed{};
+};
 
 bool writeAll(int fd, std::string_view content, const SystemCalls& calls)
 {
@@ -162,6 +216,7 @@ WriteResult replaceFileAtomically(int folder, const std::string& name, std::stri
     if (fd < 0)
         return old && (errno == EACCES || errno == EPERM) ? WriteResult::NotByRename
                                                           : WriteResult::Failed;
+    const RemovedOnSignal removed(folder, temporary);
 
     WriteResult result = old ? keepAccess(fd, *old, calls)
                              : (shareWithFoldersGroup(folder, fd, calls) ? WriteResult::Written

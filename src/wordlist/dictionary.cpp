@@ -2,9 +2,11 @@
 // locked update, which puts the new list in place by a rename or in place.
 #include "wordlist/dictionary.h"
 
+#include "wordlist/atomic_file.h"
 #include "wordlist/in_place.h"
 #include "wordlist/lock_wait.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -450,6 +452,47 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& bytes)>& c
             return resultOf(written);
     }
     return UpdateResult::Unwritable;
+}
+
+std::vector<Dictionary::LeftTemporary> Dictionary::leftTemporaries() const
+{
+    std::vector<LeftTemporary> left;
+    std::error_code ec;
+    const auto real = std::filesystem::canonical(location().read, ec);
+    if (ec)
+        return left;
+    const std::string listName = real.filename();
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (const auto& entry : std::filesystem::directory_iterator(real.parent_path(), ec)) {
+        const std::string name = entry.path().filename();
+        if (!isTemporaryOf(name, listName))
+            continue;
+        const auto written = entry.last_write_time(ec);
+        left.push_back(
+            {name, ec ? std::chrono::seconds(0)
+                      : std::chrono::duration_cast<std::chrono::seconds>(now - written)});
+    }
+    std::sort(left.begin(), left.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    return left;
+}
+
+std::optional<LocalLocks> Dictionary::localLocks() const
+{
+    struct stat info {};
+    if (m_calls.fstatat(AT_FDCWD, location().read.c_str(), &info, 0) != 0)
+        return std::nullopt;
+    const ListFile mounts("/proc/self/mountinfo", m_calls);
+    if (mounts.state() != ListFile::State::Open)
+        return std::nullopt;
+    // A file of the proc file system tells its size as 0: it is read until it ends.
+    std::string text;
+    while (const auto piece = mounts.read(text.size(), 65536)) {
+        if (piece->empty())
+            break;
+        text += *piece;
+    }
+    return localLocksOf(text, info.st_dev);
 }
 
 UpdateResult Dictionary::create(std::string_view bytes) const

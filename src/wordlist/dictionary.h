@@ -3,14 +3,17 @@
 #pragma once
 
 #include "wordlist/list_format.h"
+#include "wordlist/mount_locks.h"
 #include "wordlist/system_calls.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorva {
 
@@ -87,6 +90,17 @@ public:
     /// is made meanwhile, which is kept as it is (Unchanged). Unwritable when it cannot be
     /// made, Unreadable when something that is not a list stands there.
     UpdateResult create(std::string_view bytes) const;
+
+    /// What writers that died left beside the list read: each temporary's name, and how long ago
+    /// it was last written. Nothing is removed: a live writer on another machine may own one.
+    struct LeftTemporary {
+        std::string name;
+        std::chrono::seconds age;
+    };
+    std::vector<LeftTemporary> leftTemporaries() const;
+
+    /// The NFS mount of the list read, when it keeps its locks on each machine.
+    std::optional<LocalLocks> localLocks() const;
 
     /// Lets a test watch, fail or stop at the system calls of the next reads and writes.
     void setSystemCalls(SystemCalls calls) { m_calls = std::move(calls); }

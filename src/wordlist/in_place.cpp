@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <unistd.h>
 
@@ -13,6 +14,26 @@ namespace {
 
 // What fills the room that lines are on their way to or from: blank lines.
 constexpr char kGap = '\n';
+
+// While it lives, Ctrl-C, kill and a logout (SIGINT, SIGTERM, SIGHUP) wait: the rewrite ends
+// first, and the program then ends by the signal, leaving the new list whole.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&held, signal);
+        ::pthread_sigmask(SIG_BLOCK, &held, &m_before);
+    }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+
+private:
+    sigset_t m_before{};
+};
 
 bool writeAt(int fd, std::string_view bytes, std::size_t offset, const SystemCalls& calls)
 {
@@ -63,6 +84,7 @@ WriteResult rewriteInPlace(int fd, std::string_view old, std::string_view conten
         ++sameEnd;
     const std::size_t to = lineEnd(old, old.size() - sameEnd);
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const SignalsHeld held;
     const auto pageOf = [page](std::size_t offset) { return offset / page * page; };
     std::string piece;
 

@@ -494,6 +494,39 @@ TEST_F(CommandLine, ACheckThatFindsAProblemIsNotASuccess)
                               "11 mots peuvent être tirés.\n");
 }
 
+// What writers that died left beside the list is named, with its age, and left where it is; the
+// player's own files of a like name are not named.
+TEST_F(CommandLine, ACheckNamesTheTemporariesThatDeadWritersLeft)
+{
+    writeFile(list(), crlf({kLine10}));
+    const auto left = m_dir / ".dico.txt.zorva-0123456789ab.tmp";
+    writeFile(left, " 10,A,");
+    const auto twoHoursAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+    std::filesystem::last_write_time(left, twoHoursAgo);
+    writeFile(m_dir / ".dico.txt.backup", "mes mots");
+    writeFile(m_dir / ".dico.txt.zorva-moi.tmp", "mes mots");
+    const CallResult result = run({"--check"}, list());
+    EXPECT_EQ(result.status, kSuccess);
+    EXPECT_EQ(result.out, "Liste vérifiée : " + list().string() +
+                              "\n"
+                              "Fichier laissé par une écriture interrompue : "
+                              ".dico.txt.zorva-0123456789ab.tmp (il y a 2 heures) ; il peut être "
+                              "effacé quand personne n'écrit la liste.\n"
+                              "10 mots peuvent être tirés.\n");
+    EXPECT_TRUE(std::filesystem::exists(left));
+}
+
+TEST(Ago, SaysHowLongAgoInFrench)
+{
+    using std::chrono::seconds;
+    EXPECT_EQ(agoText(seconds(59)), "il y a moins d'une minute");
+    EXPECT_EQ(agoText(seconds(60)), "il y a 1 minute");
+    EXPECT_EQ(agoText(seconds(3599)), "il y a 59 minutes");
+    EXPECT_EQ(agoText(seconds(3600)), "il y a 1 heure");
+    EXPECT_EQ(agoText(seconds(86399)), "il y a 23 heures");
+    EXPECT_EQ(agoText(seconds(3 * 86400)), "il y a 3 jours");
+}
+
 // A stream that fails every write, as standard output does on a full disk.
 class FullDisk : public std::streambuf {
 protected:

@@ -855,6 +855,49 @@ INSTANTIATE_TEST_SUITE_P(
                  UpdateResult::Written, " 10,LOUP,\r\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Ctrl-C, kill or a logout in the middle of a write: by a rename, the writer removes its
+// temporary and the list stays as it was; in place, the rewrite ends first. Either way the program
+// then ends by that signal, as a shell expects, and nothing is left beside the list.
+TEST(Update, AWriteEndedByASignalLeavesNothingBehindAndEndsByThatSignal)
+{
+    const std::string before = " 10,CHAT,,,,,,,,,,\r\n";
+    const std::string after = " 10,CHAT,LOUP,,,,,,,,,\r\n";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const bool inPlace : {false, true}) {
+            TempDir dir;
+            writeFile(dir / "dico.txt", before);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                SystemCalls calls;
+                if (inPlace)
+                    failsOnCreate(EACCES)(calls);
+                const auto raising = [signal](auto real) {
+                    return [real, signal](auto... arguments) {
+                        ::raise(signal);
+                        return real(arguments...);
+                    };
+                };
+                calls.write = raising(calls.write);
+                calls.pwrite = raising(calls.pwrite);
+                Dictionary dictionary(dir / "dico.txt");
+                dictionary.setSystemCalls(calls);
+                FakeDisplay display;
+                display.answer = "LOUP";
+                addWord(dictionary, display);
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            const std::string row =
+                std::string(::strsignal(signal)) + (inPlace ? ", in place" : "");
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << row;
+            EXPECT_EQ(readFile(dir / "dico.txt"), inPlace ? after : before) << row;
+            EXPECT_EQ(filesIn(dir.path()), kListAlone) << row;
+        }
+    }
+}
+
 // Readers share the lock: they wait while a writer holds it alone and then read the list as it
 // stands; kept past the deadline they read nothing and say why; where no lock can be had but for
 // another's, they read all the same.

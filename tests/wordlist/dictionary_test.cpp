@@ -2,8 +2,12 @@
 #include "list_model.h"
 #include "support.h"
 #include "wordlist/dictionary.h"
+#include "wordlist/mount_locks.h"
 
+#include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace zorva {
 namespace {
@@ -353,6 +357,70 @@ TEST(ListWalk, EachSlotWeighsTheNumbersThatReachIt)
         EXPECT_EQ(i, expected.size()) << bytes;
         EXPECT_EQ(walk.slotCount(), slotCountOf(text)) << bytes;
     }
+}
+
+// An NFS share that keeps flock on each machine, told from /proc/self/mountinfo by the device of
+// the list; every other mount shares its locks, or is no share.
+TEST(MountLocks, AnNfsShareThatKeepsItsLocksOnEachMachineIsNamed)
+{
+    const std::string mountinfo =
+        "21 27 0:20 / /proc rw,relatime - proc proc rw\n"
+        "30 27 0:41 / /home rw,relatime shared:5 - nfs4 srv:/home rw,vers=4.2,local_lock=none\n"
+        "31 27 0:42 / /srv/classe rw,relatime - nfs4 srv:/c rw,vers=4.0,local_lock=flock,addr=1\n"
+        "32 27 0:43 / /mnt/v3 rw - nfs srv:/v3 rw,vers=3,nolock,local_lock=all\n"
+        "33 27 0:44 / /mnt/all rw - nfs4 srv:/a rw,local_lock=all\n"
+        "34 27 0:45 / /mnt/posix rw - nfs4 srv:/p rw,local_lock=posix\n"
+        "35 27 8:1 / /mnt/avec\\040espace rw - ext4 /dev/sda1 rw,nolock\n"
+        "36 27 0:46 / /mnt/nfs\\040partage rw - nfs srv:/e rw,nolock\n";
+    const struct {
+        unsigned major, minor;
+        const char* point;
+        const char* option;
+    } rows[] = {
+        {0, 20, nullptr, nullptr},
+        {0, 41, nullptr, nullptr},
+        {0, 42, "/srv/classe", "local_lock=flock"},
+        {0, 43, "/mnt/v3", "nolock"},
+        {0, 44, "/mnt/all", "local_lock=all"},
+        {0, 45, nullptr, nullptr},
+        {8, 1, nullptr, nullptr},
+        {0, 46, "/mnt/nfs partage", "nolock"},
+        {0, 99, nullptr, nullptr},
+    };
+    for (const auto& row : rows) {
+        const auto found = localLocksOf(mountinfo, ::makedev(row.major, row.minor));
+        const std::string device = std::to_string(row.major) + ":" + std::to_string(row.minor);
+        if (row.point == nullptr) {
+            EXPECT_FALSE(found) << device;
+            continue;
+        }
+        ASSERT_TRUE(found) << device;
+        EXPECT_EQ(found->mountPoint, row.point) << device;
+        EXPECT_EQ(found->option, row.option) << device;
+    }
+
+    // The list's own mount, as the system lists it.
+    testing::TempDir dir;
+    const auto list = dir / "dico.txt";
+    testing::writeFile(list, " 10,A,\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(list.c_str(), &info), 0);
+    const auto mounts = dir / "mountinfo";
+    testing::writeFile(mounts, "40 27 " + std::to_string(::major(info.st_dev)) + ":" +
+                                   std::to_string(::minor(info.st_dev)) +
+                                   " / /ecole rw - nfs4 srv:/e rw,local_lock=flock\n");
+    Dictionary dictionary(list);
+    EXPECT_FALSE(dictionary.localLocks()) << "this machine's own mounts";
+    SystemCalls calls;
+    calls.openat = [real = calls.openat, mounts](int dirFd, const char* name, int flags,
+                                                 mode_t mode) {
+        const std::string path = name == std::string("/proc/self/mountinfo") ? mounts : name;
+        return real(dirFd, path.c_str(), flags, mode);
+    };
+    dictionary.setSystemCalls(calls);
+    const auto found = dictionary.localLocks();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->mountPoint, "/ecole");
 }
 
 } // namespace

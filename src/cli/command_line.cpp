@@ -130,7 +130,8 @@ int importFile(const Options& options, const Dictionary& dictionary, std::istrea
     // A list that could not be read or written is all there is to say.
     if (display.failures() > 0)
         return kFailure;
-    return tellImport(text, imported, fates, err) > 0 ? kSomethingRefused : kSuccess;
+    // A word that the list holds already is no fault: only a line to mend is.
+    return tellImport(text, imported, fates, err).toMend > 0 ? kSomethingRefused : kSuccess;
 }
 
 int act(const Options& options, const Dictionary& dictionary, std::istream& in, std::ostream& out,

@@ -1,5 +1,6 @@
 #include "cli/word_folding.h"
 
+#include "cli/terminal_display.h"
 #include "display/display_operations.h"
 #include "game/characters.h"
 
@@ -14,6 +15,9 @@ constexpr char32_t kAcute = 0x301;
 constexpr char32_t kCircumflex = 0x302;
 constexpr char32_t kDiaeresis = 0x308;
 constexpr char32_t kCedilla = 0x327;
+// A hyphen that a word processor or a web page hides until it breaks a line there: no part of
+// the word, as the reader sees it.
+constexpr char32_t kSoftHyphen = 0xAD;
 
 // The accented letters of French, in both cases, with the letter each folds to and the
 // combining accent that writes it decomposed.
@@ -75,10 +79,11 @@ bool isCombiningMark(char32_t c)
     return c >= 0x300 && c <= 0x36F;
 }
 
-// What may join two letters of one word and is dropped: "arc-en-ciel", "aujourd'hui".
+// What may join two letters of one word and is dropped: "arc-en-ciel", "aujourd'hui"; the
+// hyphens U+2010 and U+2011 are what a word processor writes for "-".
 bool isJoiner(char32_t c)
 {
-    return c == U'-' || c == U'\'' || c == U'’';
+    return c == U'-' || c == 0x2010 || c == 0x2011 || c == U'\'' || c == U'’';
 }
 
 bool isSpace(char32_t c)
@@ -93,19 +98,22 @@ bool isAsciiLetter(char c)
 }
 
 // Spaces around the text, no-break ones included (a copy from a word processor, or French
-// typography before ":;!?", leaves them).
+// typography before ":;!?", leaves them), and soft hyphens, which no one sees.
 std::string_view trimmed(std::string_view text)
 {
+    const auto trimmable = [](const Utf8Character& c) {
+        return c.valid && (isSpace(c.codePoint) || c.codePoint == kSoftHyphen);
+    };
     while (!text.empty()) {
         const Utf8Character first = decodeAt(text, 0);
-        if (!first.valid || !isSpace(first.codePoint))
+        if (!trimmable(first))
             break;
         text.remove_prefix(first.length);
     }
     while (!text.empty()) {
         const std::size_t last = characterStartBefore(text, text.size());
         const Utf8Character c = decodeAt(text, last);
-        if (!c.valid || !isSpace(c.codePoint))
+        if (!trimmable(c))
             break;
         text.remove_suffix(text.size() - last);
     }
@@ -167,6 +175,11 @@ FoldedWord foldWord(std::string_view given)
         const std::string_view written = text.substr(at, c.length);
         if (!c.valid)
             return refused(text, quoted(written) + " n'est pas un caractère UTF-8");
+        if (c.codePoint == kSoftHyphen) {
+            // Dropped as if it were not there: the accent or the letter after it goes on.
+            at += c.length;
+            continue;
+        }
         if (isCombiningMark(c.codePoint) && plainLetter) {
             // The accent of the letter just before, which is counted already.
             if (!isFrenchDecomposed(text[*plainLetter], c.codePoint)) {
@@ -189,11 +202,13 @@ FoldedWord foldWord(std::string_view given)
         }
         if (isSpace(c.codePoint))
             return refused(text, "une espace n'est pas une lettre");
+        if (c.codePoint == 0)
+            return refused(text, "octet nul");
         const std::string_view folding = folded(c.codePoint);
         if (folding.empty()) {
-            return refused(text, quoted(written) + (c.codePoint < 0x80
-                                                        ? " n'est pas une lettre"
-                                                        : " n'est pas une lettre du français"));
+            return refused(text, quoted(nameOf(written)) +
+                                     (c.codePoint < 0x80 ? " n'est pas une lettre"
+                                                         : " n'est pas une lettre du français"));
         }
         for (const char letter : folding)
             add(letter);

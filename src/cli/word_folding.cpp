@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace zorva::cli {
 namespace {
@@ -151,23 +152,24 @@ FoldedWord foldWord(std::string_view given)
     // long: nothing is allocated for a line.
     std::array<char, kMaxWordLetters + 1> letters{};
     std::size_t count = 0;
-    const auto add = [&](char letter) {
-        if (count < letters.size())
-            letters[count] = letter;
-        ++count;
-    };
     bool joined = false;
     std::optional<std::size_t> plainLetter; // where a letter a to z stands just before
     bool afterLetter = false;               // the character before is a letter
     std::optional<std::string_view> joiner; // a joiner after a letter, waiting for the next
+    // A letter of the word, plain or folded: a joiner before it stood between two letters.
+    const auto add = [&](char letter) {
+        if (count < letters.size())
+            letters[count] = letter;
+        ++count;
+        joined = joined || joiner.has_value();
+        joiner.reset();
+        afterLetter = true;
+    };
     for (std::size_t at = 0; at < text.size();) {
         // Plain letters, most of any list, without decoding.
         if (isAsciiLetter(text[at])) {
             add(static_cast<char>(text[at] & ~0x20));
-            joined = joined || joiner.has_value();
-            joiner.reset();
             plainLetter = at;
-            afterLetter = true;
             ++at;
             continue;
         }
@@ -180,18 +182,17 @@ FoldedWord foldWord(std::string_view given)
             at += c.length;
             continue;
         }
-        if (isCombiningMark(c.codePoint) && plainLetter) {
+        // A letter takes one accent at most: whatever follows has no plain letter before it.
+        const std::optional<std::size_t> accented = std::exchange(plainLetter, std::nullopt);
+        if (isCombiningMark(c.codePoint) && accented) {
             // The accent of the letter just before, which is counted already.
-            if (!isFrenchDecomposed(text[*plainLetter], c.codePoint)) {
-                return refused(text,
-                               quoted(text.substr(*plainLetter, at + c.length - *plainLetter)) +
-                                   " n'est pas une lettre du français");
+            if (!isFrenchDecomposed(text[*accented], c.codePoint)) {
+                return refused(text, quoted(text.substr(*accented, at + c.length - *accented)) +
+                                         " n'est pas une lettre du français");
             }
-            plainLetter.reset();
             at += c.length;
             continue;
         }
-        plainLetter.reset();
         if (isJoiner(c.codePoint)) {
             if (!afterLetter)
                 return refused(text, quoted(written) + " n'est permis qu'entre deux lettres");
@@ -212,9 +213,6 @@ FoldedWord foldWord(std::string_view given)
         }
         for (const char letter : folding)
             add(letter);
-        joined = joined || joiner.has_value();
-        joiner.reset();
-        afterLetter = true;
         at += c.length;
     }
     if (joiner)

@@ -175,7 +175,7 @@ ImportTally tellImport(std::string_view text, const ImportedWords& imported,
                 << (folded.cut ? "..." : "") << ' ' << what << '\n';
         };
         // A word that did not go in: the line, or the list, is to be mended first.
-        const auto toMend = [&](std::string_view reason) {
+        const auto needsMending = [&](std::string_view reason) {
             tell("à corriger (" + shown(reason) + ")");
             ++tally.toMend;
         };
@@ -185,7 +185,7 @@ ImportTally tellImport(std::string_view text, const ImportedWords& imported,
             ++tally.already;
         };
         if (folded.kind == FoldedWord::Kind::Refused) {
-            toMend(folded.reason);
+            needsMending(folded.reason);
             continue;
         }
         if (folded.kind == FoldedWord::Kind::Blank)
@@ -196,9 +196,9 @@ ImportTally tellImport(std::string_view text, const ImportedWords& imported,
         } else if (fates.words[word] == WordFate::Refused) {
             already("déjà dans la liste");
         } else if (fates.words[word] == WordFate::LineToMend) {
-            toMend(oneLine(messages::lineToMend(fates.lineToMend)));
+            needsMending(oneLine(messages::lineToMend(fates.lineToMend)));
         } else if (fates.words[word] != WordFate::Taken) {
-            toMend(oneLine(messages::listFull(kLargestMarker)));
+            needsMending(oneLine(messages::listFull(kLargestMarker)));
         } else {
             ++tally.added;
             if (folded.joined)

@@ -284,6 +284,19 @@ TEST_F(CommandLine, ImportNamesEverySkippedLineAndTakesTheRestInOneGo)
               crlf({kLine10, " 20,OURS,ELEPHANT,COEUR,PORTECLE,ETE,AUJOURDHUI,,,,,"}));
 }
 
+TEST_F(CommandLine, AnImportOfWordsAllInTheListAlreadyIsASuccess)
+{
+    const std::string before = readFile(list());
+    const CallResult result = run({"--import", "-"}, list(), "chat\n  Lion \n\nChat\n");
+    EXPECT_EQ(result.status, kSuccess);
+    EXPECT_EQ(result.err,
+              "zorva: ligne 1 : chat déjà dans la liste\n"
+              "zorva: ligne 2 : Lion déjà dans la liste\n"
+              "zorva: ligne 4 : Chat déjà à la ligne 1\n"
+              "zorva: aucun mot ajouté, 3 déjà dans la liste, aucune ligne à corriger.\n");
+    EXPECT_EQ(readFile(list()), before);
+}
+
 TEST_F(CommandLine, ARepeatedWordNamesTheLineWhereItFirstStood)
 {
     // Blank, refused and repeated lines stand before and between the first ones, and more than
@@ -517,10 +530,18 @@ TEST_F(CommandLine, ARepeatNamesItsFirstLinePastSixtyFourWordsKept)
               "zorva: 70 mots ajoutés, 1 déjà dans la liste, aucune ligne à corriger.\n");
 }
 
-TEST(ShownText, EscapesEachControlAndNothingElse)
+TEST(ShownText, EscapesEachCharacterThatCannotBeSeenAndNothingElse)
 {
     EXPECT_EQ(shown("a\x1F\x20~\x7F"), "a\\x1F ~\\x7F");
     EXPECT_EQ(shown("\xC2\x9F\xC2\xA0é"), "\\xC2\\x9F\xC2\xA0é");
+    // A soft hyphen, a right-to-left override, a left-to-right mark, a line separator; the
+    // hyphens U+2010 and U+2011 and a narrow no-break space are seen.
+    EXPECT_EQ(shown("a\xC2\xAD"
+                    "b\xE2\x80\xAE"
+                    "c\xE2\x80\x8E\xE2\x80\xA8"),
+              "a\\xC2\\xADb\\xE2\\x80\\xAEc\\xE2\\x80\\x8E\\xE2\\x80\\xA8");
+    EXPECT_EQ(shown("a\xE2\x80\x90\xE2\x80\x91\xE2\x80\xAF"),
+              "a\xE2\x80\x90\xE2\x80\x91\xE2\x80\xAF");
 }
 
 // A source of words whose reading runs out of memory.

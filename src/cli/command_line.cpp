@@ -142,7 +142,9 @@ int importFile(const Options& options, const Dictionary& dictionary, std::istrea
     // A list that could not be read or written is all there is to say.
     if (display.failures() > 0)
         return kFailure;
-    return tellImport(text, imported, fates, err) > 0 ? kSomethingRefused : kSuccess;
+    const ImportTally tally = tellImport(text, imported, fates, err);
+    // A word that the list holds already is no fault: only a line to mend is.
+    return tally.toMend > 0 ? kSomethingRefused : kSuccess;
 }
 
 int act(const Options& options, const Dictionary& dictionary, std::istream& in, std::ostream& out,

@@ -13,7 +13,7 @@ namespace zorva::cli {
 
 /// Exit statuses of the command line.
 inline constexpr int kSuccess = 0;
-inline constexpr int kSomethingRefused = 1; ///< a word or line refused or skipped; a problem found
+inline constexpr int kSomethingRefused = 1; ///< a word refused, a line to mend, a problem found
 inline constexpr int kFailure = 2;          ///< unreadable or unwritable, or a wrong command line
 
 /// Carries out one action other than Play on the given list; words for the list go to out,

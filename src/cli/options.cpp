@@ -77,10 +77,10 @@ std::string help(const std::optional<std::filesystem::path>& playerList)
            "\n"
            "faite, la première fois, d'une copie de la liste livrée avec le jeu.\n"
            "\n"
-           "Code de sortie : 0 si tout va bien, 1 si un mot ou une ligne a été refusé ou laissé\n"
-           "de côté, ou si la vérification a trouvé un problème, 2 si la liste ou le fichier à\n"
-           "importer ne peut être lu, si la liste ne peut être écrite ou si la ligne de commande\n"
-           "est fausse.\n";
+           "Code de sortie : 0 si tout va bien (un mot déjà dans la liste n'est pas une faute),\n"
+           "1 si un mot a été refusé, si une ligne importée est à corriger ou si la vérification\n"
+           "a trouvé un problème, 2 si la liste ou le fichier à importer ne peut être lu, si la\n"
+           "liste ne peut être écrite ou si la ligne de commande est fausse.\n";
 }
 
 ParsedOptions parseOptions(int argc, char* argv[])

@@ -1,5 +1,6 @@
 // The display operations on a terminal: no board to draw, no word-entry dialog (the words come
-// with the command), and each box printed as one line on standard error.
+// with the command), and each box printed as one line on standard error. With them, the one rule
+// for what of an outside text a terminal may be given as it is.
 #pragma once
 
 #include "display/null_display.h"
@@ -9,12 +10,24 @@
 
 namespace zorva::cli {
 
-/// A box's text on one line: each run of line breaks becomes one space, trailing ones go.
+/// A box's text on one line: a line break (LF, CR LF or a lone CR) becomes one space, a run of
+/// them that holds an empty line (the box's heading above its text) becomes " — ", and those at
+/// either end go.
 std::string oneLine(std::string_view text);
 
-/// Text that came from outside (a word, a line, a path), as it can be shown on a terminal:
-/// control characters (C0, DEL and the C1 controls U+0080 to U+009F) and bytes that are not
-/// UTF-8 are written as \xNN, so that no file can move the cursor or retitle the window.
+/// True for a character that a terminal shows as nothing, or that drives it: the controls (C0,
+/// DEL, C1), the characters drawn as nothing (format and bidirectional controls, zero-width
+/// spaces and joiners, the soft hyphen, variation selectors...) and the line and paragraph
+/// separators.
+bool cannotBeSeen(char32_t c);
+
+/// One character as a message names it: itself, or its code point ("U+202E") when it cannot be
+/// seen. A byte that is no UTF-8 stays as it is (see shown).
+std::string nameOf(std::string_view character);
+
+/// Text that came from outside (a word, a line, a path), as it can be shown on a terminal: the
+/// bytes of each character that cannot be seen, and bytes that are not UTF-8, are written as
+/// \xNN, so that no file can move the cursor, retitle the window or hide a character.
 std::string shown(std::string_view text);
 
 class TerminalDisplay final : public NullDisplay {

@@ -1,10 +1,12 @@
 #include "cli/word_folding.h"
 
+#include "cli/terminal_display.h"
 #include "display/display_operations.h"
 #include "game/characters.h"
 
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace zorva::cli {
 namespace {
@@ -14,6 +16,9 @@ constexpr char32_t kAcute = 0x301;
 constexpr char32_t kCircumflex = 0x302;
 constexpr char32_t kDiaeresis = 0x308;
 constexpr char32_t kCedilla = 0x327;
+// A hyphen that a word processor or a web page hides until it breaks a line there: no part of
+// the word, as the reader sees it.
+constexpr char32_t kSoftHyphen = 0xAD;
 
 // The accented letters of French, in both cases, with the letter each folds to and the
 // combining accent that writes it decomposed.
@@ -75,10 +80,11 @@ bool isCombiningMark(char32_t c)
     return c >= 0x300 && c <= 0x36F;
 }
 
-// What may join two letters of one word and is dropped: "arc-en-ciel", "aujourd'hui".
+// What may join two letters of one word and is dropped: "arc-en-ciel", "aujourd'hui"; the
+// hyphens U+2010 and U+2011 are what a word processor writes for "-".
 bool isJoiner(char32_t c)
 {
-    return c == U'-' || c == U'\'' || c == U'’';
+    return c == U'-' || c == 0x2010 || c == 0x2011 || c == U'\'' || c == U'’';
 }
 
 bool isSpace(char32_t c)
@@ -93,19 +99,22 @@ bool isAsciiLetter(char c)
 }
 
 // Spaces around the text, no-break ones included (a copy from a word processor, or French
-// typography before ":;!?", leaves them).
+// typography before ":;!?", leaves them), and soft hyphens, which no one sees.
 std::string_view trimmed(std::string_view text)
 {
+    const auto trimmable = [](const Utf8Character& c) {
+        return c.valid && (isSpace(c.codePoint) || c.codePoint == kSoftHyphen);
+    };
     while (!text.empty()) {
         const Utf8Character first = decodeAt(text, 0);
-        if (!first.valid || !isSpace(first.codePoint))
+        if (!trimmable(first))
             break;
         text.remove_prefix(first.length);
     }
     while (!text.empty()) {
         const std::size_t last = characterStartBefore(text, text.size());
         const Utf8Character c = decodeAt(text, last);
-        if (!c.valid || !isSpace(c.codePoint))
+        if (!trimmable(c))
             break;
         text.remove_suffix(text.size() - last);
     }
@@ -143,23 +152,24 @@ FoldedWord foldWord(std::string_view given)
     // long: nothing is allocated for a line.
     std::array<char, kMaxWordLetters + 1> letters{};
     std::size_t count = 0;
-    const auto add = [&](char letter) {
-        if (count < letters.size())
-            letters[count] = letter;
-        ++count;
-    };
     bool joined = false;
     std::optional<std::size_t> plainLetter; // where a letter a to z stands just before
     bool afterLetter = false;               // the character before is a letter
     std::optional<std::string_view> joiner; // a joiner after a letter, waiting for the next
+    // A letter of the word, plain or folded: a joiner before it stood between two letters.
+    const auto add = [&](char letter) {
+        if (count < letters.size())
+            letters[count] = letter;
+        ++count;
+        joined = joined || joiner.has_value();
+        joiner.reset();
+        afterLetter = true;
+    };
     for (std::size_t at = 0; at < text.size();) {
         // Plain letters, most of any list, without decoding.
         if (isAsciiLetter(text[at])) {
             add(static_cast<char>(text[at] & ~0x20));
-            joined = joined || joiner.has_value();
-            joiner.reset();
             plainLetter = at;
-            afterLetter = true;
             ++at;
             continue;
         }
@@ -167,18 +177,22 @@ FoldedWord foldWord(std::string_view given)
         const std::string_view written = text.substr(at, c.length);
         if (!c.valid)
             return refused(text, quoted(written) + " n'est pas un caractère UTF-8");
-        if (isCombiningMark(c.codePoint) && plainLetter) {
-            // The accent of the letter just before, which is counted already.
-            if (!isFrenchDecomposed(text[*plainLetter], c.codePoint)) {
-                return refused(text,
-                               quoted(text.substr(*plainLetter, at + c.length - *plainLetter)) +
-                                   " n'est pas une lettre du français");
-            }
-            plainLetter.reset();
+        if (c.codePoint == kSoftHyphen) {
+            // Dropped as if it were not there: the accent or the letter after it goes on.
             at += c.length;
             continue;
         }
-        plainLetter.reset();
+        // A letter takes one accent at most: whatever follows has no plain letter before it.
+        const std::optional<std::size_t> accented = std::exchange(plainLetter, std::nullopt);
+        if (isCombiningMark(c.codePoint) && accented) {
+            // The accent of the letter just before, which is counted already.
+            if (!isFrenchDecomposed(text[*accented], c.codePoint)) {
+                return refused(text, quoted(text.substr(*accented, at + c.length - *accented)) +
+                                         " n'est pas une lettre du français");
+            }
+            at += c.length;
+            continue;
+        }
         if (isJoiner(c.codePoint)) {
             if (!afterLetter)
                 return refused(text, quoted(written) + " n'est permis qu'entre deux lettres");
@@ -189,17 +203,16 @@ FoldedWord foldWord(std::string_view given)
         }
         if (isSpace(c.codePoint))
             return refused(text, "une espace n'est pas une lettre");
+        if (c.codePoint == 0)
+            return refused(text, "octet nul");
         const std::string_view folding = folded(c.codePoint);
         if (folding.empty()) {
-            return refused(text, quoted(written) + (c.codePoint < 0x80
-                                                        ? " n'est pas une lettre"
-                                                        : " n'est pas une lettre du français"));
+            return refused(text, quoted(nameOf(written)) +
+                                     (c.codePoint < 0x80 ? " n'est pas une lettre"
+                                                         : " n'est pas une lettre du français"));
         }
         for (const char letter : folding)
             add(letter);
-        joined = joined || joiner.has_value();
-        joiner.reset();
-        afterLetter = true;
         at += c.length;
     }
     if (joiner)

@@ -23,10 +23,12 @@ struct FoldedWord {
 /// it is refused as too long without being read, and shown cut to that length.
 inline constexpr std::size_t kMaxWordBytes = 4096;
 
-/// Trims spaces, tabs and no-break spaces (U+00A0, U+202F) around the text; folds French
-/// accents (precomposed or combining) and the ligatures œ and æ to A to Z, lower case to
-/// capitals; drops a hyphen or an apostrophe (' or ’) that stands between two letters. Refuses,
-/// naming the rule broken, any other character, or more than 15 letters.
+/// Trims spaces, tabs and no-break spaces (U+00A0, U+202F) around the text; drops soft hyphens
+/// (U+00AD) wherever they stand; folds French accents (precomposed or combining) and the
+/// ligatures œ and æ to A to Z, lower case to capitals; drops a hyphen (-, U+2010, U+2011) or an
+/// apostrophe (' or ’) that stands between two letters. Refuses, naming the rule broken, any
+/// other character (by its code point when it cannot be seen; a NUL as "octet nul"), or more
+/// than 15 letters.
 FoldedWord foldWord(std::string_view given);
 
 } // namespace zorva::cli

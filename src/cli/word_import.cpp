@@ -51,12 +51,29 @@ std::string counted(std::size_t count, std::string_view none, std::string_view o
     return std::to_string(count) + ' ' + std::string(count == 1 ? one : many);
 }
 
+// UTF-16 without its byte-order mark: a zero byte at every other place, which French text in it
+// has (a character below U+0100 is its byte and a zero). A zero byte anywhere else is the fault
+// of its line alone.
+bool zeroAtEveryOtherPlace(std::string_view bytes)
+{
+    if (std::memchr(bytes.data(), '\0', bytes.size()) == nullptr)
+        return false;
+    for (const std::size_t first : {std::size_t{0}, std::size_t{1}}) {
+        std::size_t at = first;
+        while (at < bytes.size() && bytes[at] == '\0')
+            at += 2;
+        if (at >= bytes.size())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<std::string_view> foreignEncoding(std::string_view bytes)
 {
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
-        std::memchr(bytes.data(), '\0', bytes.size()) != nullptr)
+        zeroAtEveryOtherPlace(bytes))
         return "UTF-16";
     for (std::size_t at = 0; at < bytes.size();) {
         if (static_cast<unsigned char>(bytes[at]) < 0x80) {
@@ -108,8 +125,8 @@ std::optional<std::string> readImport(const std::string& file, std::istream& in,
     }
     // Told once for the whole file: line by line, every line would be refused.
     if (const auto encoding = foreignEncoding(bytes)) {
-        err << "zorva: le fichier n'est pas en UTF-8 (il semble en " << *encoding
-            << ") : enregistrez-le en UTF-8\n";
+        err << "zorva: Le fichier « " << shown(file) << " » n'est pas en UTF-8 (il semble en "
+            << *encoding << ") : enregistrez-le en UTF-8.\n";
         return std::nullopt;
     }
     return bytes;
@@ -131,55 +148,66 @@ ImportedWords wordsOfLines(std::string_view text)
     return imported;
 }
 
-std::string importSummary(std::size_t added, std::size_t leftAside)
+std::string importSummary(const ImportTally& tally)
 {
-    return counted(added, "aucun mot ajouté", "mot ajouté", "mots ajoutés") + ", " +
-           counted(leftAside, "aucune ligne laissée de côté", "ligne laissée de côté",
-                   "lignes laissées de côté") +
+    std::string summary = counted(tally.added, "aucun mot ajouté", "mot ajouté", "mots ajoutés");
+    if (tally.already > 0)
+        summary += ", " + std::to_string(tally.already) + " déjà dans la liste";
+    return summary + ", " +
+           counted(tally.toMend, "aucune ligne à corriger", "ligne à corriger",
+                   "lignes à corriger") +
            ".";
 }
 
-std::size_t tellImport(std::string_view text, const ImportedWords& imported,
+ImportTally tellImport(std::string_view text, const ImportedWords& imported,
                        const CommandFates& fates, std::ostream& err)
 {
     // The lines are folded again, as they were read: what each one gave is told in line order
     // without keeping anything per line.
-    std::size_t added = 0;
-    std::size_t leftAside = 0;
+    ImportTally tally;
     std::uint32_t number = 0;
     LineReader reader(text);
     while (const auto line = reader.next()) {
         ++number;
         const FoldedWord folded = foldWord(line->text);
-        const auto leave = [&](std::string_view reason) {
+        const auto tell = [&](std::string_view what) {
             err << "zorva: ligne " << number << " : " << shown(folded.text)
-                << (folded.cut ? "..." : "") << " ignoré (" << shown(reason) << ")\n";
-            ++leftAside;
+                << (folded.cut ? "..." : "") << ' ' << what << '\n';
+        };
+        // A word that did not go in: the line, or the list, is to be mended first.
+        const auto needsMending = [&](std::string_view reason) {
+            tell("à corriger (" + shown(reason) + ")");
+            ++tally.toMend;
+        };
+        // A word that the list holds all the same: nothing to mend.
+        const auto already = [&](std::string_view where) {
+            tell(where);
+            ++tally.already;
         };
         if (folded.kind == FoldedWord::Kind::Refused) {
-            leave(folded.reason);
+            needsMending(folded.reason);
             continue;
         }
         if (folded.kind == FoldedWord::Kind::Blank)
             continue;
         const std::size_t word = *imported.words.find(folded.word);
         if (imported.line[word] != number) {
-            leave("déjà à la ligne " + std::to_string(imported.line[word]));
+            already("déjà à la ligne " + std::to_string(imported.line[word]));
         } else if (fates.words[word] == WordFate::Refused) {
-            leave("déjà dans la liste");
+            already("déjà dans la liste");
         } else if (fates.words[word] == WordFate::LineToMend) {
-            leave(oneLine(messages::lineToMend(fates.lineToMend)));
+            needsMending(oneLine(messages::lineToMend(fates.lineToMend)));
         } else if (fates.words[word] != WordFate::Taken) {
-            leave(oneLine(messages::listFull(kLargestMarker)));
+            needsMending(oneLine(messages::listFull(kLargestMarker)));
         } else {
-            ++added;
+            ++tally.added;
             if (folded.joined)
                 err << "zorva: ligne " << number << " : " << shown(folded.text) << " devient "
                     << folded.word << '\n';
         }
     }
-    err << "zorva: " << importSummary(added, leftAside) << '\n';
-    return leftAside;
+    err << "zorva: " << importSummary(tally) << '\n';
+    return tally;
 }
 
 } // namespace zorva::cli

@@ -25,7 +25,8 @@ std::optional<std::string> readImport(const std::string& file, std::istream& in,
                                       std::size_t limit = kMaxImportBytes);
 
 /// What bytes that are not UTF-8 seem to be written in: "UTF-16" for a UTF-16 byte-order mark or
-/// zero bytes, "Latin-1" for any other byte that UTF-8 does not allow; nothing for UTF-8.
+/// a zero byte at every other place, "Latin-1" for any byte that UTF-8 does not allow; nothing
+/// for UTF-8 (where a zero byte is a fault of its line).
 std::optional<std::string_view> foreignEncoding(std::string_view bytes);
 
 /// The words an import takes from the lines of its text.
@@ -38,14 +39,20 @@ struct ImportedWords {
 /// folds each one (see foldWord).
 ImportedWords wordsOfLines(std::string_view text);
 
-/// Tells on err, in line order, each line left aside and why (refused, given earlier, in the
-/// list already, no room) and each word taken that lost a hyphen or an apostrophe, then one
-/// line with the words added and the lines left aside; fates tells what the add made of each
-/// word. Returns how many lines were left aside.
-std::size_t tellImport(std::string_view text, const ImportedWords& imported,
+/// What became of the lines of an import that were not blank.
+struct ImportTally {
+    std::size_t added = 0;   ///< a word added
+    std::size_t already = 0; ///< a word the list holds already, or an earlier line gave
+    std::size_t toMend = 0;  ///< a word refused, or that found no room: the only faults
+};
+
+/// Tells on err, in line order, each line whose word was not added and why (to mend: refused,
+/// no room; already there: in the list, or given earlier) and each word taken that lost a
+/// hyphen or an apostrophe, then the summary; fates tells what the add made of each word.
+ImportTally tellImport(std::string_view text, const ImportedWords& imported,
                        const CommandFates& fates, std::ostream& err);
 
 /// The closing line of an import, in French.
-std::string importSummary(std::size_t added, std::size_t leftAside);
+std::string importSummary(const ImportTally& tally);
 
 } // namespace zorva::cli

@@ -12,7 +12,12 @@
 #include "wordlist/add_word.h"
 #include "wordlist/delete_word.h"
 
+#include <cstdio>
+#include <grp.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zorva::cli {
 namespace {
@@ -105,19 +110,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    "zorva: Mot : B@D refusé : « @ » n'est pas une lettre.\n"
                    "zorva: Mot : abcdefghijklmnop refusé : plus de 15 lettres.\n"
-                   "zorva: Mot : LION Ce mot existe déjà.\n"},
+                   "zorva: Mot : LION — Ce mot existe déjà.\n"},
         OptionCase{"delete_absent",
                    {"--delete", "absent"},
                    1,
                    "",
-                   "zorva: Mot : ABSENT Ce mot est inconnu !\n"},
+                   "zorva: Mot : ABSENT — Ce mot est inconnu !\n"},
         OptionCase{"delete_present", {"--delete", "Chien", "lion"}, 0, "", ""},
         // The first deletes the word; the second is told as given twice, not as unknown.
         OptionCase{"delete_twice",
                    {"--delete", "chien", "CHIEN"},
                    1,
                    "",
-                   "zorva: Mot : CHIEN Ce mot a déjà été supprimé : il était donné deux fois.\n"},
+                   "zorva: Mot : CHIEN — Ce mot a déjà été supprimé : il était donné deux "
+                   "fois.\n"},
         OptionCase{"version", {"--version"}, 0, "zorva 2.0.0\n", ""},
         OptionCase{"help", {"--help"}, 0, "zorva : le jeu du zorva", "", true},
         OptionCase{
@@ -265,17 +271,30 @@ TEST_F(CommandLine, ImportNamesEverySkippedLineAndTakesTheRestInOneGo)
     writeFile(m_dir / "mots.txt", words);
     const CallResult result = run({"--import", (m_dir / "mots.txt").string()}, list());
     EXPECT_EQ(result.status, kSomethingRefused);
-    EXPECT_EQ(result.err, "zorva: ligne 4 : 12abc ignoré (« 1 » n'est pas une lettre)\n"
+    EXPECT_EQ(result.err, "zorva: ligne 4 : 12abc à corriger (« 1 » n'est pas une lettre)\n"
                           "zorva: ligne 5 : porte-clé devient PORTECLE\n"
-                          "zorva: ligne 7 : abcdefghijklmnop ignoré (plus de 15 lettres)\n"
-                          "zorva: ligne 8 : ELEPHANT ignoré (déjà à la ligne 1)\n"
-                          "zorva: ligne 9 : lion ignoré (déjà dans la liste)\n"
-                          "zorva: ligne 10 : pomme de terre ignoré (une espace n'est pas une "
+                          "zorva: ligne 7 : abcdefghijklmnop à corriger (plus de 15 lettres)\n"
+                          "zorva: ligne 8 : ELEPHANT déjà à la ligne 1\n"
+                          "zorva: ligne 9 : lion déjà dans la liste\n"
+                          "zorva: ligne 10 : pomme de terre à corriger (une espace n'est pas une "
                           "lettre)\n"
                           "zorva: ligne 11 : aujourd’hui devient AUJOURDHUI\n"
-                          "zorva: 5 mots ajoutés, 5 lignes laissées de côté.\n");
+                          "zorva: 5 mots ajoutés, 2 déjà dans la liste, 3 lignes à corriger.\n");
     EXPECT_EQ(readFile(list()),
               crlf({kLine10, " 20,OURS,ELEPHANT,COEUR,PORTECLE,ETE,AUJOURDHUI,,,,,"}));
+}
+
+TEST_F(CommandLine, AnImportOfWordsAllInTheListAlreadyIsASuccess)
+{
+    const std::string before = readFile(list());
+    const CallResult result = run({"--import", "-"}, list(), "chat\n  Lion \n\nChat\n");
+    EXPECT_EQ(result.status, kSuccess);
+    EXPECT_EQ(result.err,
+              "zorva: ligne 1 : chat déjà dans la liste\n"
+              "zorva: ligne 2 : Lion déjà dans la liste\n"
+              "zorva: ligne 4 : Chat déjà à la ligne 1\n"
+              "zorva: aucun mot ajouté, 3 déjà dans la liste, aucune ligne à corriger.\n");
+    EXPECT_EQ(readFile(list()), before);
 }
 
 TEST_F(CommandLine, ARepeatedWordNamesTheLineWhereItFirstStood)
@@ -289,15 +308,15 @@ TEST_F(CommandLine, ARepeatedWordNamesTheLineWhereItFirstStood)
     words += "  loup \nlynx\n\nlynx\n";        // lines 29 to 32
     const CallResult result = run({"--import", "-"}, list(), words);
     EXPECT_EQ(result.status, kSomethingRefused);
-    EXPECT_EQ(result.err, "zorva: ligne 2 : x1 ignoré (« 1 » n'est pas une lettre)\n"
-                          "zorva: ligne 4 : puma ignoré (déjà à la ligne 3)\n"
-                          "zorva: ligne 24 : zab ignoré (déjà à la ligne 6)\n"
-                          "zorva: ligne 26 : puma ignoré (déjà à la ligne 3)\n"
-                          "zorva: ligne 27 : loup ignoré (déjà à la ligne 25)\n"
-                          "zorva: ligne 28 : zar ignoré (déjà à la ligne 22)\n"
-                          "zorva: ligne 29 : loup ignoré (déjà à la ligne 25)\n"
-                          "zorva: ligne 32 : lynx ignoré (déjà à la ligne 30)\n"
-                          "zorva: 21 mots ajoutés, 8 lignes laissées de côté.\n");
+    EXPECT_EQ(result.err, "zorva: ligne 2 : x1 à corriger (« 1 » n'est pas une lettre)\n"
+                          "zorva: ligne 4 : puma déjà à la ligne 3\n"
+                          "zorva: ligne 24 : zab déjà à la ligne 6\n"
+                          "zorva: ligne 26 : puma déjà à la ligne 3\n"
+                          "zorva: ligne 27 : loup déjà à la ligne 25\n"
+                          "zorva: ligne 28 : zar déjà à la ligne 22\n"
+                          "zorva: ligne 29 : loup déjà à la ligne 25\n"
+                          "zorva: ligne 32 : lynx déjà à la ligne 30\n"
+                          "zorva: 21 mots ajoutés, 7 déjà dans la liste, 1 ligne à corriger.\n");
 }
 
 TEST_F(CommandLine, ManyRepeatsAmongManyLinesAreEachToldAsWritten)
@@ -310,8 +329,7 @@ TEST_F(CommandLine, ManyRepeatsAmongManyLinesAreEachToldAsWritten)
         if (line == 1 || (line > 10906 && line <= 10936)) {
             words += "pumas\n";
             if (line > 1)
-                told += "zorva: ligne " + std::to_string(line) +
-                        " : pumas ignoré (déjà à la ligne 1)\n";
+                told += "zorva: ligne " + std::to_string(line) + " : pumas déjà à la ligne 1\n";
             continue;
         }
         std::string word = "z";
@@ -320,8 +338,10 @@ TEST_F(CommandLine, ManyRepeatsAmongManyLinesAreEachToldAsWritten)
         words += word + "\n";
     }
     const CallResult result = run({"--import", "-"}, list(), words);
-    EXPECT_EQ(result.status, kSomethingRefused);
-    EXPECT_EQ(result.err, told + "zorva: 29970 mots ajoutés, 30 lignes laissées de côté.\n");
+    EXPECT_EQ(result.status, kSuccess);
+    EXPECT_EQ(result.err,
+              told +
+                  "zorva: 29970 mots ajoutés, 30 déjà dans la liste, aucune ligne à corriger.\n");
 }
 
 TEST_F(CommandLine, EverySkippedLineIsToldHoweverManyTheyAre)
@@ -332,12 +352,12 @@ TEST_F(CommandLine, EverySkippedLineIsToldHoweverManyTheyAre)
     for (int line = 1; line <= 3000; ++line) {
         words += "mot" + std::to_string(line) + "\n";
         told += "zorva: ligne " + std::to_string(line) + " : mot" + std::to_string(line) +
-                " ignoré (« " + std::to_string(line)[0] + " » n'est pas une lettre)\n";
+                " à corriger (« " + std::to_string(line)[0] + " » n'est pas une lettre)\n";
     }
     const CallResult result = run({"--import", "-"}, list(), words + "puma\n");
     EXPECT_EQ(result.status, kSomethingRefused);
     ASSERT_GT(told.size(), 3 * 65536U);
-    EXPECT_EQ(result.err, told + "zorva: 1 mot ajouté, 3000 lignes laissées de côté.\n");
+    EXPECT_EQ(result.err, told + "zorva: 1 mot ajouté, 3000 lignes à corriger.\n");
     EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,PUMA,,,,,,,,,"}));
 }
 
@@ -354,17 +374,24 @@ TEST_F(CommandLine, WordsAfterTheOptionsCountUnderPosixlyCorrectToo)
 
 TEST_F(CommandLine, OutsideTextIsShownWithoutItsControlCharacters)
 {
-    // C0 controls, the C1 control CSI (U+009B) and a lone byte 0x9B that is no UTF-8 are
-    // written out; accented letters stay.
+    // C0 controls, the C1 control CSI (U+009B), a right-to-left override (U+202E), a zero-width
+    // space (U+200B) and a lone byte 0x9B that is no UTF-8 are written out, and the character
+    // refused is named by its code point; accented letters stay.
     const CallResult result = run({"--import", "-"}, list(),
                                   "chat\x1B]0;TITRE\x07\nlé\xC2\x9B"
-                                  "31m\n");
+                                  "31m\nab\xE2\x80\xAE"
+                                  "dc\nl\xE2\x80\x8Boup\n");
     EXPECT_EQ(result.status, kSomethingRefused);
-    EXPECT_EQ(result.err, "zorva: ligne 1 : chat\\x1B]0;TITRE\\x07 ignoré (« \\x1B » n'est pas "
-                          "une lettre)\n"
-                          "zorva: ligne 2 : lé\\xC2\\x9B31m ignoré (« \\xC2\\x9B » n'est pas "
-                          "une lettre du français)\n"
-                          "zorva: aucun mot ajouté, 2 lignes laissées de côté.\n");
+    EXPECT_EQ(result.err,
+              "zorva: ligne 1 : chat\\x1B]0;TITRE\\x07 à corriger (« U+001B » n'est pas une "
+              "lettre)\n"
+              "zorva: ligne 2 : lé\\xC2\\x9B31m à corriger (« U+009B » n'est pas une lettre du "
+              "français)\n"
+              "zorva: ligne 3 : ab\\xE2\\x80\\xAEdc à corriger (« U+202E » n'est pas une lettre du "
+              "français)\n"
+              "zorva: ligne 4 : l\\xE2\\x80\\x8Boup à corriger (« U+200B » n'est pas une lettre "
+              "du français)\n"
+              "zorva: aucun mot ajouté, 4 lignes à corriger.\n");
     EXPECT_EQ(run({"--add", "\x9B"
                             "2J"},
                   list())
@@ -403,12 +430,12 @@ TEST_F(CommandLine, ALineTooLongIsToldCutAndTheNextKeepsItsNumber)
     const CallResult result = run({"--import", "-"}, list(), input);
     EXPECT_EQ(result.status, kSomethingRefused);
     EXPECT_EQ(result.err, "zorva: ligne 1 : a" + std::string(4095, 'b') +
-                              "... ignoré (plus de 4096 octets)\n"
-                              "zorva: ligne 2 : x1 ignoré (« 1 » n'est pas une lettre)\n"
+                              "... à corriger (plus de 4096 octets)\n"
+                              "zorva: ligne 2 : x1 à corriger (« 1 » n'est pas une lettre)\n"
                               "zorva: ligne 3 : " +
                               std::string(4096, 'c') +
-                              "... ignoré (plus de 4096 octets)\n"
-                              "zorva: 1 mot ajouté, 3 lignes laissées de côté.\n");
+                              "... à corriger (plus de 4096 octets)\n"
+                              "zorva: 1 mot ajouté, 3 lignes à corriger.\n");
     EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,LOUP,,,,,,,,,"}));
 }
 
@@ -418,17 +445,76 @@ TEST_F(CommandLine, ALineOfTheLongestLengthIsToldWhole)
     const CallResult result = run({"--import", "-"}, list(), longest + "\nloup\n");
     EXPECT_EQ(result.status, kSomethingRefused);
     EXPECT_EQ(result.err, "zorva: ligne 1 : " + longest +
-                              " ignoré (plus de 15 lettres)\n"
-                              "zorva: 1 mot ajouté, 1 ligne laissée de côté.\n");
+                              " à corriger (plus de 15 lettres)\n"
+                              "zorva: 1 mot ajouté, 1 ligne à corriger.\n");
 }
 
 TEST_F(CommandLine, AnInputPastTheLimitIsToldTooLarge)
 {
-    std::istringstream in(std::string(3000, 'a'));
-    std::ostringstream err;
-    EXPECT_FALSE(readImport("-", in, err, 2048));
-    EXPECT_EQ(err.str(), "zorva: Fichier trop gros : - (2048 octets au plus)\n");
+    // The limit itself is read; past it, the limit is told, in mebibytes when it is whole ones.
+    constexpr std::size_t kMebibyte = std::size_t{1} << 20;
+    const std::vector<std::tuple<std::size_t, std::size_t, std::string>> cases{
+        {2048, 3000, "zorva: Fichier trop gros : - (2048 octets au plus)\n"},
+        {2048, 2048, ""},
+        {2048, 2049, "zorva: Fichier trop gros : - (2048 octets au plus)\n"},
+        {kMebibyte, kMebibyte, ""},
+        {kMebibyte, kMebibyte + 1, "zorva: Fichier trop gros : - (1 Mio au plus)\n"},
+    };
+    for (const auto& [limit, size, told] : cases) {
+        std::istringstream in(std::string(size, 'a'));
+        std::ostringstream err;
+        const auto bytes = readImport("-", in, err, limit);
+        EXPECT_EQ(bytes.has_value(), told.empty()) << size;
+        EXPECT_EQ(bytes.value_or("").size(), told.empty() ? size : 0) << size;
+        EXPECT_EQ(err.str(), told);
+    }
     EXPECT_EQ(kMaxImportBytes, std::size_t{1} << 30);
+}
+
+TEST_F(CommandLine, ANulByteIsTheFaultOfItsLineAlone)
+{
+    const CallResult stray = run({"--import", "-"}, list(), std::string("loup\r\nours\0\r\n", 12));
+    EXPECT_EQ(stray.status, kSomethingRefused);
+    EXPECT_EQ(stray.err, "zorva: ligne 2 : ours\\x00 à corriger (octet nul)\n"
+                         "zorva: 1 mot ajouté, 1 ligne à corriger.\n");
+    EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,LOUP,,,,,,,,,"}));
+    // UTF-16 without its mark but for one character with no zero byte (U+0153, œ): not UTF-16.
+    const CallResult almost = run({"--import", "-"}, list(), std::string("c\0S\x01\n\0", 6));
+    EXPECT_EQ(almost.status, kSomethingRefused);
+    EXPECT_EQ(almost.err, "zorva: ligne 1 : c\\x00S\\x01 à corriger (octet nul)\n"
+                          "zorva: ligne 2 : \\x00 à corriger (octet nul)\n"
+                          "zorva: aucun mot ajouté, 2 lignes à corriger.\n");
+}
+
+TEST_F(CommandLine, AnImportFileThatTheUserMayNotReadIsToldWithItsCause)
+{
+    const auto words = m_dir / "mots.txt";
+    writeFile(words, "loup\n");
+    ASSERT_EQ(::chmod(words.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(m_dir.path().c_str(), 0755), 0);
+    const std::string told =
+        "zorva: Impossible de lire le fichier, car vous n'avez pas le droit de le lire : " +
+        words.string() + "\n";
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(words.c_str(), 0), 0);
+        EXPECT_EQ(run({"--import", words.string()}, list()).err, told);
+        return;
+    }
+    // Root reads whatever it likes: another user, in a child, may not read root's 0600 file.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(4101, 4101, 4101) != 0 ||
+            ::setresuid(4101, 4101, 4101) != 0)
+            ::_exit(100);
+        const std::string err = run({"--import", words.string()}, list()).err;
+        if (err != told)
+            std::fprintf(stderr, "told: %s", err.c_str());
+        ::_exit(err == told ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(CommandLine, ARepeatNamesItsFirstLinePastSixtyFourWordsKept)
@@ -439,14 +525,23 @@ TEST_F(CommandLine, ARepeatNamesItsFirstLinePastSixtyFourWordsKept)
         words += "z" + std::string(1, char('a' + i / 26)) + char('a' + i % 26) + "\n";
     words += "zcm\n"; // the 65th word: z, c (64 / 26 = 2), m (64 % 26 = 12)
     const CallResult result = run({"--import", "-"}, list(), words);
-    EXPECT_EQ(result.err, "zorva: ligne 72 : zcm ignoré (déjà à la ligne 66)\n"
-                          "zorva: 70 mots ajoutés, 1 ligne laissée de côté.\n");
+    EXPECT_EQ(result.err,
+              "zorva: ligne 72 : zcm déjà à la ligne 66\n"
+              "zorva: 70 mots ajoutés, 1 déjà dans la liste, aucune ligne à corriger.\n");
 }
 
-TEST(ShownText, EscapesEachControlAndNothingElse)
+TEST(ShownText, EscapesEachCharacterThatCannotBeSeenAndNothingElse)
 {
     EXPECT_EQ(shown("a\x1F\x20~\x7F"), "a\\x1F ~\\x7F");
     EXPECT_EQ(shown("\xC2\x9F\xC2\xA0é"), "\\xC2\\x9F\xC2\xA0é");
+    // A soft hyphen, a right-to-left override, a left-to-right mark, a line separator; the
+    // hyphens U+2010 and U+2011 and a narrow no-break space are seen.
+    EXPECT_EQ(shown("a\xC2\xAD"
+                    "b\xE2\x80\xAE"
+                    "c\xE2\x80\x8E\xE2\x80\xA8"),
+              "a\\xC2\\xADb\\xE2\\x80\\xAEc\\xE2\\x80\\x8E\\xE2\\x80\\xA8");
+    EXPECT_EQ(shown("a\xE2\x80\x90\xE2\x80\x91\xE2\x80\xAF"),
+              "a\xE2\x80\x90\xE2\x80\x91\xE2\x80\xAF");
 }
 
 // A source of words whose reading runs out of memory.
@@ -668,6 +763,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "loup", 0, crlf({" 10,CHAT,CH", "IEN,,,,,,,,,", " 20,LOUP,,,,,,,,,,"}),
                        "chat", 0, crlf({" 10,,CH", "IEN,,,,,,,,,"})},
         // Only the second " 10" holds a word, and no draw finds a second line of a marker.
+        // A slot count below ten, on a line whose marker is no decade's: the numbers 10 to 14
+        // go to it, as to any last line, and reach its first four slots.
+        HandEditedList{"small_list_without_a_ten", crlf({" 5,A,B,C,D,E,"}), "A\nB\nC\nD\n", 4, true,
+                       "a", 1, crlf({" 5,A,B,C,D,E,"}), "a", 0, crlf({" 5,,B,C,D,E,"})},
         HandEditedList{"second_line_of_a_marker", crlf({" 10,,,,,,,,,,,", " 10,LOUP,,,,,,,,,,"}),
                        "", 0, false, "loup", 0, crlf({" 10,LOUP,,,,,,,,,,", " 10,LOUP,,,,,,,,,,"}),
                        "loup", 0, crlf({" 10,,,,,,,,,,,", " 10,,,,,,,,,,,"})}),
@@ -698,7 +797,7 @@ TEST_P(EveryCommand, TakesTheSameWordOrRefusesItForTheSameReason)
     const WordCase& row = GetParam();
     const auto shownGiven = [&] {
         // As the commands show it: spaces around it gone.
-        return std::string(foldWord(row.given).text);
+        return shown(foldWord(row.given).text);
     };
     const std::string mot = "zorva: Mot : " + shownGiven();
     const std::string line = "zorva: ligne 1 : " + shownGiven();
@@ -717,7 +816,7 @@ TEST_P(EveryCommand, TakesTheSameWordOrRefusesItForTheSameReason)
         EXPECT_EQ(readFile(m_dir / "import.txt"), crlf({" 10," + row.word + ",,,,,,,,,,"}));
         EXPECT_EQ(imported.status, kSuccess);
         EXPECT_EQ(imported.err, (row.joined ? line + " devient " + row.word + "\n" : "") +
-                                    "zorva: 1 mot ajouté, aucune ligne laissée de côté.\n");
+                                    "zorva: 1 mot ajouté, aucune ligne à corriger.\n");
         EXPECT_EQ(deleted.status, kSuccess);
         EXPECT_EQ(deleted.err, became);
         EXPECT_EQ(readFile(m_list), crlf({" 10,CHAT,,,,,,,,,,"}));
@@ -725,9 +824,9 @@ TEST_P(EveryCommand, TakesTheSameWordOrRefusesItForTheSameReason)
         EXPECT_EQ(added.status, kSomethingRefused);
         EXPECT_EQ(added.err, mot + " refusé : " + row.reason + ".\n");
         EXPECT_EQ(imported.status, kSomethingRefused);
-        EXPECT_EQ(imported.err, line + " ignoré (" + row.reason +
+        EXPECT_EQ(imported.err, line + " à corriger (" + row.reason +
                                     ")\n"
-                                    "zorva: aucun mot ajouté, 1 ligne laissée de côté.\n");
+                                    "zorva: aucun mot ajouté, 1 ligne à corriger.\n");
         EXPECT_EQ(deleted.status, kSomethingRefused);
         EXPECT_EQ(deleted.err, mot + " refusé : " + row.reason + ".\n");
         EXPECT_EQ(readFile(m_list), crlf({" 10,CHAT,,,,,,,,,,"}));
@@ -759,7 +858,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "", "« a\xCC\x81 » n'est pas une lettre du français"},
         WordCase{"hyphen_at_the_end", "arc-", "", "« - » n'est permis qu'entre deux lettres"},
         WordCase{"two_hyphens", "arc--ciel", "", "« - » n'est permis qu'entre deux lettres"},
-        WordCase{"space_inside", "pomme de", "", "une espace n'est pas une lettre"}),
+        WordCase{"space_inside", "pomme de", "", "une espace n'est pas une lettre"},
+        // An apostrophe before an accented letter is told as dropped, as before a plain one.
+        WordCase{"apostrophe_before_an_accent", "l’été", "LETE", "", true},
+        WordCase{"non_breaking_hyphen",
+                 "porte\xE2\x80\x91"
+                 "clé",
+                 "PORTECLE", "", true},
+        // A soft hyphen is dropped unseen: nothing to tell.
+        WordCase{"soft_hyphen", "ti\xC2\xADgre", "TIGRE", ""},
+        WordCase{"right_to_left_override", "lo\xE2\x80\xAEup", "",
+                 "« U+202E » n'est pas une lettre du français"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct FoldCase {
@@ -787,55 +896,115 @@ TEST_P(FoldWords, GiveCapitalsOrNameTheRuleBroken)
 using Kind = FoldedWord::Kind;
 INSTANTIATE_TEST_SUITE_P(
     Table, FoldWords,
-    ::testing::Values(FoldCase{"lower", "chat", Kind::Word, "CHAT"},
-                      FoldCase{"every_e", "éèêëÉÈÊË", Kind::Word, "EEEEEEEE"},
-                      FoldCase{"every_a_i_o", "àâäÀÂÄîïÎÏôöÔÖ", Kind::Word, "AAAAAAIIIIOOOO"},
-                      FoldCase{"u_y_c", "ùûüÙÛÜÿŸçÇ", Kind::Word, "UUUUUUYYCC"},
-                      FoldCase{"ligature_word", "Œœæ", Kind::Word, "OEOEAE"},
-                      FoldCase{"every_combining_accent",
-                               "c\xCC\xA7"
-                               "a\xCC\x80"
-                               "e\xCC\x82"
-                               "i\xCC\x88"
-                               "E\xCC\x81",
-                               Kind::Word, "CAEIE"},
-                      // A grave accent is French on a, e and u only.
-                      FoldCase{"grave_on_an_o", "o\xCC\x80", Kind::Refused,
-                               "« o\xCC\x80 » n'est pas une lettre du français"},
-                      FoldCase{"accent_on_an_accented_letter", "\xC3\xA9\xCC\x81", Kind::Refused,
-                               "« \xCC\x81 » n'est pas une lettre du français"},
-                      FoldCase{"lone_combining_accent", "\xCC\x81", Kind::Refused,
-                               "« \xCC\x81 » n'est pas une lettre du français"},
-                      FoldCase{"accent_after_a_hyphen", "a-\xCC\x81", Kind::Refused,
-                               "« \xCC\x81 » n'est pas une lettre du français"},
-                      FoldCase{"other_letter", "niño", Kind::Refused,
-                               "« ñ » n'est pas une lettre du français"},
-                      FoldCase{"ligature_and_a_space", "Œuvre æther", Kind::Refused,
-                               "une espace n'est pas une lettre"},
-                      FoldCase{"hyphen_first", "-chat", Kind::Refused,
-                               "« - » n'est permis qu'entre deux lettres"},
-                      FoldCase{"apostrophe_last", "l’", Kind::Refused,
-                               "« ’ » n'est permis qu'entre deux lettres"},
-                      FoldCase{"hyphen_after_an_accent", "é-t’é", Kind::Word, "ETE"},
-                      FoldCase{"tabs_trimmed", "\t loup \t", Kind::Word, "LOUP"},
-                      FoldCase{"blank", " \t\xC2\xA0 ", Kind::Blank, ""},
-                      FoldCase{"fifteen", "abcdefghijklmno", Kind::Word, "ABCDEFGHIJKLMNO"},
-                      // The bytes on either side of A to Z and of a to z.
-                      FoldCase{"both_ends_of_the_alphabet", "AzZa", Kind::Word, "AZZA"},
-                      FoldCase{"at_sign", "a@b", Kind::Refused, "« @ » n'est pas une lettre"},
-                      FoldCase{"bracket", "a[b", Kind::Refused, "« [ » n'est pas une lettre"},
-                      FoldCase{"backquote", "a`b", Kind::Refused, "« ` » n'est pas une lettre"},
-                      FoldCase{"brace", "a{b", Kind::Refused, "« { » n'est pas une lettre"},
-                      FoldCase{"comma", "a,b", Kind::Refused, "« , » n'est pas une lettre"},
-                      FoldCase{"overlong_two_bytes", "\xC0\xAF", Kind::Refused,
-                               "« \xC0 » n'est pas un caractère UTF-8"},
-                      // Overlong UTF-8 hides a letter from the eye: E0 81 81 would be an A.
-                      FoldCase{"overlong_three_bytes", "\xE0\x81\x81mi", Kind::Refused,
-                               "« \xE0 » n'est pas un caractère UTF-8"},
-                      FoldCase{"overlong_four_bytes", "\xF0\x80\x81\x81", Kind::Refused,
-                               "« \xF0 » n'est pas un caractère UTF-8"},
-                      FoldCase{"truncated_utf8", "a\xC3", Kind::Refused,
-                               "« \xC3 » n'est pas un caractère UTF-8"}),
+    ::testing::Values(
+        FoldCase{"lower", "chat", Kind::Word, "CHAT"},
+        FoldCase{"every_e", "éèêëÉÈÊË", Kind::Word, "EEEEEEEE"},
+        FoldCase{"every_a_i_o", "àâäÀÂÄîïÎÏôöÔÖ", Kind::Word, "AAAAAAIIIIOOOO"},
+        FoldCase{"u_y_c", "ùûüÙÛÜÿŸçÇ", Kind::Word, "UUUUUUYYCC"},
+        FoldCase{"ligature_word", "Œœæ", Kind::Word, "OEOEAE"},
+        FoldCase{"every_combining_accent",
+                 "c\xCC\xA7"
+                 "a\xCC\x80"
+                 "e\xCC\x82"
+                 "i\xCC\x88"
+                 "E\xCC\x81",
+                 Kind::Word, "CAEIE"},
+        // A grave accent is French on a, e and u only.
+        FoldCase{"grave_on_an_o", "o\xCC\x80", Kind::Refused,
+                 "« o\xCC\x80 » n'est pas une lettre du français"},
+        FoldCase{"accent_on_an_accented_letter", "\xC3\xA9\xCC\x81", Kind::Refused,
+                 "« \xCC\x81 » n'est pas une lettre du français"},
+        FoldCase{"lone_combining_accent", "\xCC\x81", Kind::Refused,
+                 "« \xCC\x81 » n'est pas une lettre du français"},
+        FoldCase{"accent_after_a_hyphen", "a-\xCC\x81", Kind::Refused,
+                 "« \xCC\x81 » n'est pas une lettre du français"},
+        FoldCase{"other_letter", "niño", Kind::Refused, "« ñ » n'est pas une lettre du français"},
+        FoldCase{"ligature_and_a_space", "Œuvre æther", Kind::Refused,
+                 "une espace n'est pas une lettre"},
+        FoldCase{"hyphen_first", "-chat", Kind::Refused,
+                 "« - » n'est permis qu'entre deux lettres"},
+        FoldCase{"apostrophe_last", "l’", Kind::Refused,
+                 "« ’ » n'est permis qu'entre deux lettres"},
+        FoldCase{"hyphen_after_an_accent", "é-t’é", Kind::Word, "ETE"},
+        FoldCase{"tabs_trimmed", "\t loup \t", Kind::Word, "LOUP"},
+        FoldCase{"blank", " \t\xC2\xA0 ", Kind::Blank, ""},
+        FoldCase{"fifteen", "abcdefghijklmno", Kind::Word, "ABCDEFGHIJKLMNO"},
+        // The bytes on either side of A to Z and of a to z.
+        FoldCase{"both_ends_of_the_alphabet", "AzZa", Kind::Word, "AZZA"},
+        FoldCase{"at_sign", "a@b", Kind::Refused, "« @ » n'est pas une lettre"},
+        FoldCase{"bracket", "a[b", Kind::Refused, "« [ » n'est pas une lettre"},
+        FoldCase{"backquote", "a`b", Kind::Refused, "« ` » n'est pas une lettre"},
+        FoldCase{"brace", "a{b", Kind::Refused, "« { » n'est pas une lettre"},
+        FoldCase{"comma", "a,b", Kind::Refused, "« , » n'est pas une lettre"},
+        FoldCase{"overlong_two_bytes", "\xC0\xAF", Kind::Refused,
+                 "« \xC0 » n'est pas un caractère UTF-8"},
+        // Overlong UTF-8 hides a letter from the eye: E0 81 81 would be an A.
+        FoldCase{"overlong_three_bytes", "\xE0\x81\x81mi", Kind::Refused,
+                 "« \xE0 » n'est pas un caractère UTF-8"},
+        FoldCase{"overlong_four_bytes", "\xF0\x80\x81\x81", Kind::Refused,
+                 "« \xF0 » n'est pas un caractère UTF-8"},
+        // Each French letter written decomposed, in two words of fifteen letters
+        // at most.
+        FoldCase{"decomposed_a_e_i",
+                 "a\xCC\x80"
+                 "a\xCC\x82"
+                 "a\xCC\x88"
+                 "e\xCC\x81"
+                 "e\xCC\x80"
+                 "e\xCC\x82"
+                 "e\xCC\x88"
+                 "i\xCC\x82"
+                 "i\xCC\x88",
+                 Kind::Word, "AAAEEEEII"},
+        FoldCase{"decomposed_o_u_y_c",
+                 "o\xCC\x82"
+                 "o\xCC\x88"
+                 "u\xCC\x80"
+                 "u\xCC\x82"
+                 "u\xCC\x88"
+                 "y\xCC\x88"
+                 "c\xCC\xA7",
+                 Kind::Word, "OOUUUYC"},
+        // An acute accent is French on an e only.
+        FoldCase{"acute_on_a_u", "u\xCC\x81", Kind::Refused,
+                 "« u\xCC\x81 » n'est pas une lettre du français"},
+        FoldCase{"two_accents_on_one_letter", "e\xCC\x81\xCC\x81", Kind::Refused,
+                 "« \xCC\x81 » n'est pas une lettre du français"},
+        // Characters no one sees: a soft hyphen is dropped wherever it stands
+        // (the accent after it goes to the letter before), the others are named
+        // by their code point.
+        FoldCase{"soft_hyphen", "ti\xC2\xADgre", Kind::Word, "TIGRE"},
+        FoldCase{"soft_hyphen_before_an_accent", "e\xC2\xAD\xCC\x81t\xC2\xAD\xC3\xA9", Kind::Word,
+                 "ETE"},
+        FoldCase{"soft_hyphens_and_spaces_around", "\xC2\xAD loup \xC2\xAD", Kind::Word, "LOUP"},
+        FoldCase{"soft_hyphen_alone", " \xC2\xAD ", Kind::Blank, ""},
+        FoldCase{"hyphens_of_a_word_processor",
+                 "arc\xE2\x80\x90"
+                 "en\xE2\x80\x91"
+                 "ciel",
+                 Kind::Word, "ARCENCIEL"},
+        FoldCase{"non_breaking_hyphen_first",
+                 "\xE2\x80\x91"
+                 "chat",
+                 Kind::Refused, "« \xE2\x80\x91 » n'est permis qu'entre deux lettres"},
+        FoldCase{"right_to_left_override",
+                 "ab\xE2\x80\xAE"
+                 "cd",
+                 Kind::Refused, "« U+202E » n'est pas une lettre du français"},
+        FoldCase{"left_to_right_mark", "\xE2\x80\x8Eloup", Kind::Refused,
+                 "« U+200E » n'est pas une lettre du français"},
+        FoldCase{"isolate", "lo\xE2\x81\xA6up", Kind::Refused,
+                 "« U+2066 » n'est pas une lettre du français"},
+        FoldCase{"zero_width_joiner", "lo\xE2\x80\x8Dup", Kind::Refused,
+                 "« U+200D » n'est pas une lettre du français"},
+        FoldCase{"byte_order_mark_inside", "lo\xEF\xBB\xBFup", Kind::Refused,
+                 "« U+FEFF » n'est pas une lettre du français"},
+        FoldCase{"tag_character", "lo\xF3\xA0\x80\x81up", Kind::Refused,
+                 "« U+E0001 » n'est pas une lettre du français"},
+        FoldCase{"escape", "a\x1B[b", Kind::Refused, "« U+001B » n'est pas une lettre"},
+        FoldCase{"nul", std::string("ou\0rs", 5), Kind::Refused, "octet nul"},
+        FoldCase{"truncated_utf8", "a\xC3", Kind::Refused,
+                 "« \xC3 » n'est pas un caractère UTF-8"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A file in another encoding than UTF-8 is told once, and no list is made or changed.
@@ -858,18 +1027,20 @@ TEST_P(ForeignFiles, AreToldOnceAndMakeNothing)
     const auto fresh = dir / "classe.txt";
     const auto words = dir / "mots.txt";
     writeFile(words, GetParam().bytes);
-    const std::string told = "zorva: le fichier n'est pas en UTF-8 (il semble en " +
-                             GetParam().seems + ") : enregistrez-le en UTF-8\n";
+    const auto told = [&](const std::string& file) {
+        return "zorva: Le fichier « " + file + " » n'est pas en UTF-8 (il semble en " +
+               GetParam().seems + ") : enregistrez-le en UTF-8.\n";
+    };
     const CallResult made = run({"--dico", fresh.string(), "--import", words.string()}, fresh);
     EXPECT_EQ(made.status, kFailure);
-    EXPECT_EQ(made.err, told);
+    EXPECT_EQ(made.err, told(words.string()));
     EXPECT_FALSE(std::filesystem::exists(fresh));
 
     writeFile(fresh, crlf({" 10,CHAT,,,,,,,,,,"}));
     const CallResult changed =
         run({"--dico", fresh.string(), "--import", "-"}, fresh, GetParam().bytes);
     EXPECT_EQ(changed.status, kFailure);
-    EXPECT_EQ(changed.err, told);
+    EXPECT_EQ(changed.err, told("-"));
     EXPECT_EQ(readFile(fresh), crlf({" 10,CHAT,,,,,,,,,,"}));
 }
 
@@ -889,14 +1060,21 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"utf16_empty_big_endian", "\xFE\xFF", "UTF-16"},
         EncodingCase{"utf16_without_a_mark", std::string("c\0h\0a\0t\0\n\0", 10), "UTF-16"},
         EncodingCase{"overlong_three_bytes", "chat\n\xE0\x81\x81mi\n", "Latin-1"},
-        EncodingCase{"surrogate", "\xED\xA0\x80\n", "Latin-1"}),
+        EncodingCase{"surrogate", "\xED\xA0\x80\n", "Latin-1"},
+        // The euro sign of Windows-1252, the first byte that UTF-8 does not begin with.
+        EncodingCase{"windows_1252_euro", "prix\n\x80\n", "Latin-1"},
+        EncodingCase{"utf16_big_endian_without_a_mark", std::string("\0c\0h\0a\0t\0\n", 10),
+                     "UTF-16"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ImportSummary, CountsWordsAndLinesInGoodFrench)
 {
-    EXPECT_EQ(importSummary(0, 0), "aucun mot ajouté, aucune ligne laissée de côté.");
-    EXPECT_EQ(importSummary(1, 1), "1 mot ajouté, 1 ligne laissée de côté.");
-    EXPECT_EQ(importSummary(12, 3), "12 mots ajoutés, 3 lignes laissées de côté.");
+    EXPECT_EQ(importSummary({0, 0, 0}), "aucun mot ajouté, aucune ligne à corriger.");
+    EXPECT_EQ(importSummary({1, 0, 1}), "1 mot ajouté, 1 ligne à corriger.");
+    EXPECT_EQ(importSummary({12, 1, 3}),
+              "12 mots ajoutés, 1 déjà dans la liste, 3 lignes à corriger.");
+    EXPECT_EQ(importSummary({5, 18, 2}),
+              "5 mots ajoutés, 18 déjà dans la liste, 2 lignes à corriger.");
 }
 
 TEST_F(CommandLine, AnImportTellsWordsThatFindNoRoom)
@@ -904,10 +1082,11 @@ TEST_F(CommandLine, AnImportTellsWordsThatFindNoRoom)
     writeFile(list(), crlf({kAtoJ, " 2147483640,K,L,M,N,O,P,Q,R,S,T,"}));
     const CallResult result = run({"--import", "-"}, list(), "zebre\na\n");
     EXPECT_EQ(result.status, kSomethingRefused);
-    EXPECT_EQ(result.err, "zorva: ligne 1 : zebre ignoré (La liste est pleine : une nouvelle ligne "
-                          "dépasserait le repère 2147483640.)\n"
-                          "zorva: ligne 2 : a ignoré (déjà dans la liste)\n"
-                          "zorva: aucun mot ajouté, 2 lignes laissées de côté.\n");
+    EXPECT_EQ(result.err,
+              "zorva: ligne 1 : zebre à corriger (La liste est pleine : une nouvelle ligne "
+              "dépasserait le repère 2147483640.)\n"
+              "zorva: ligne 2 : a déjà dans la liste\n"
+              "zorva: aucun mot ajouté, 1 déjà dans la liste, 1 ligne à corriger.\n");
 }
 
 TEST_F(CommandLine, ImportLinesEndWithLfCrLfOrCrAfterAnOptionalMark)
@@ -917,15 +1096,23 @@ TEST_F(CommandLine, ImportLinesEndWithLfCrLfOrCrAfterAnOptionalMark)
                                   "\xEF\xBB\xBF"
                                   "renard\r\nloup\n\nzebre\rpuma");
     EXPECT_EQ(result.status, kSuccess);
-    EXPECT_EQ(result.err, "zorva: 4 mots ajoutés, aucune ligne laissée de côté.\n");
+    EXPECT_EQ(result.err, "zorva: 4 mots ajoutés, aucune ligne à corriger.\n");
     EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,RENARD,LOUP,ZEBRE,PUMA,,,,,,"}));
 }
 
-TEST(BoxesOnOneLine, LineBreaksBecomeOneSpaceAndTrailingOnesGo)
+TEST(BoxesOnOneLine, LineBreaksBecomeOneSpaceAnEmptyLineADashAndThoseAtTheEndsGo)
 {
-    EXPECT_EQ(oneLine("Mot : LION\n\nCe mot existe déjà.\n"), "Mot : LION Ce mot existe déjà.");
-    EXPECT_EQ(oneLine("Impossible de lire le dictionnaire :\n/a b\n"),
-              "Impossible de lire le dictionnaire : /a b");
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Mot : LION\n\nCe mot existe déjà.\n", "Mot : LION — Ce mot existe déjà."},
+        {"Impossible de lire le dictionnaire :\n/a b\n",
+         "Impossible de lire le dictionnaire : /a b"},
+        // CR LF and a lone CR break lines as LF does.
+        {"\r\nMot : LION\r\n\r\nCe mot\rexiste\r\n", "Mot : LION — Ce mot existe"},
+        {"a\rb\r", "a b"},
+        {"a\r\rb", "a — b"},
+    };
+    for (const auto& [text, line] : cases)
+        EXPECT_EQ(oneLine(text), line) << text;
 }
 
 struct CheckCase {
@@ -980,7 +1167,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "jamais être deviné",
                    "ligne 2 : « LOUP » figure déjà à la ligne 1"},
                   2},
-        CheckCase{"empty", "", {}, 0}),
+        CheckCase{"empty", "", {}, 0},
+        // Spaces alone, as blank as an empty line.
+        CheckCase{"line_of_spaces", " 10,A,,,,,,,,,,\r\n   \r\n 20,B,,,,,,,,,,\r\n", {}, 2}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CheckClosingLine, SaysHowManyWordsCanBeDrawn)

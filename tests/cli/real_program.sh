@@ -19,7 +19,7 @@ out=$("$zorva" --dico "$list" --check) || fail "check exited $?: $out"
 [[ "$("$zorva" --dico "$list" --list)" == $'ELEPHANT\nCOEUR\nLION' ]] || fail "list"
 status=0
 err=$("$zorva" --dico "$list" --add lion 2>&1) || status=$?
-[[ $status -eq 1 && "$err" == "zorva: Mot : LION Ce mot existe déjà." ]] ||
+[[ $status -eq 1 && "$err" == "zorva: Mot : LION — Ce mot existe déjà." ]] ||
   fail "a present word: status $status, $err"
 status=0
 err=$("$zorva" --dico "$list" 2>&1) || status=$?

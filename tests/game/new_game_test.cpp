@@ -83,6 +83,15 @@ TEST_F(NewGame, TheLineADrawReachesWhateverSurroundsIt)
         {"byte_order_mark", "\xEF\xBB\xBF" + two, 20, {{3, "L1S3"}, {0, "L1S10"}}},
         // lines without a marker after the last marked one: the last marked line is the last
         {"trailing_lines", two + crlf({"", "texte", "  "}), 20, {{15, "L2S5"}, {10, "L2S10"}}},
+        // each line end alone: a marker is found after a lone CR as after an LF
+        {"cr_line_ends",
+         blockLine(1) + "\r" + blockLine(2) + "\r" + blockLine(3) + "\r",
+         30,
+         {{15, "L2S5"}, {3, "L1S3"}, {29, "L3S9"}}},
+        {"lf_line_ends",
+         blockLine(1) + "\n" + blockLine(2) + "\n" + blockLine(3) + "\n",
+         30,
+         {{15, "L2S5"}, {3, "L1S3"}, {29, "L3S9"}}},
         {"missing_marker_then_trailing_lines",
          crlf({blockLine(1), blockLine(3), "", "20,X,X,X,X,X,X,X,X,X,X,"}),
          30,

@@ -379,29 +379,38 @@ TEST(PlayerList, IsNotMadeFromAShippedListThatIsNoFile)
 }
 
 // A package upgrade replaces the program while a game runs: the running game still finds the
-// list in its folder, not in /proc.
+// list in its folder, not in /proc; and when its folder is gone too, never a list that the
+// current folder holds.
 TEST(ListLocation, ProgramReplacedWhileRunningStillFindsItsList)
 {
-    TempDir dir;
-    const auto real = std::filesystem::canonical(dir.path());
-    std::filesystem::create_directories(real / "game");
-    std::filesystem::copy_file("/bin/sleep", real / "game" / "zorva");
-    std::filesystem::permissions(real / "game" / "zorva", std::filesystem::perms::owner_exec,
-                                 std::filesystem::perm_options::add);
-    writeFile(real / "game" / "dico.txt", kPlayerBytes);
-    const std::string program = (real / "game" / "zorva").string();
-    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("30"), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
-    std::filesystem::remove(real / "game" / "zorva");
+    for (const bool folderGone : {false, true}) {
+        TempDir dir;
+        const auto real = std::filesystem::canonical(dir.path());
+        std::filesystem::create_directories(real / "game");
+        std::filesystem::create_directories(real / "elsewhere");
+        std::filesystem::copy_file("/bin/sleep", real / "game" / "zorva");
+        std::filesystem::permissions(real / "game" / "zorva", std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
+        writeFile(real / "game" / "dico.txt", kPlayerBytes);
+        writeFile(real / "elsewhere" / "dico.txt", kShippedBytes);
+        const std::string program = (real / "game" / "zorva").string();
+        char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("30"), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+        if (folderGone)
+            std::filesystem::remove_all(real / "game");
+        else
+            std::filesystem::remove(real / "game" / "zorva");
 
-    ListEnvironment env;
-    env.home = (real / "home").string();
-    const ListLocation where = locateList("/proc/" + std::to_string(pid) + "/exe", env);
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    EXPECT_EQ(where.read, real / "game" / "dico.txt");
-    EXPECT_EQ(where.write, real / "game" / "dico.txt");
+        ListEnvironment env;
+        env.home = (real / "home").string();
+        const ListLocation where =
+            locateInChild("/proc/" + std::to_string(pid) + "/exe", env, real / "elsewhere", false);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        EXPECT_EQ(where.read, real / "game" / "dico.txt") << folderGone;
+        EXPECT_EQ(where.write, real / "game" / "dico.txt") << folderGone;
+    }
 }
 
 // Without a usable $HOME (unset, empty or relative: the current folder plays no part), the

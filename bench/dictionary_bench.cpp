@@ -6,6 +6,7 @@
 #include "wordlist/delete_word.h"
 
 #include <benchmark/benchmark.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -38,16 +39,17 @@ public:
     Lists& operator=(const Lists&) = delete;
     ~Lists()
     {
-        for (const auto& [words, path] : m_made) {
+        for (const auto& [list, path] : m_made) {
             std::error_code ec;
             std::filesystem::remove_all(path.parent_path(), ec);
         }
     }
 
-    // A full dictionary of this many words.
-    const std::filesystem::path& of(std::int64_t words)
+    // A full dictionary of this many words; with roomAtTop, its first slot is empty instead, so
+    // that an add goes at the top of the file.
+    const std::filesystem::path& of(std::int64_t words, bool roomAtTop = false)
     {
-        auto& path = m_made[words];
+        auto& path = m_made[{words, roomAtTop}];
         if (path.empty()) {
             std::string pattern =
                 (std::filesystem::temp_directory_path() / "zorva-bench-XXXXXX").string();
@@ -58,7 +60,8 @@ public:
             for (std::int64_t line = 0; line * 10 < words; ++line) {
                 out << markerText(10 * (line + 1)) << ',';
                 for (int k = 0; k < 10; ++k)
-                    out << wordNumber(line * 10 + k) << ',';
+                    out << (roomAtTop && line == 0 && k == 0 ? "" : wordNumber(line * 10 + k))
+                        << ',';
                 out << "\r\n";
             }
         }
@@ -66,7 +69,7 @@ public:
     }
 
 private:
-    std::map<std::int64_t, std::filesystem::path> m_made;
+    std::map<std::pair<std::int64_t, bool>, std::filesystem::path> m_made;
 };
 
 Lists lists;
@@ -195,6 +198,33 @@ void BM_AddOrDelete(benchmark::State& state)
         deleteWord(dictionary, display);
 }
 
+// The same, written in place, as a pupil writes the teacher's list: the folder takes no file of
+// the writer's. Second argument 0: the word goes on a new last line (the list is full); 1: it
+// goes into the first line, and every line after it moves.
+void BM_AddOrDeleteInPlace(benchmark::State& state)
+{
+    Dictionary dictionary(lists.of(state.range(0), state.range(1) == 1));
+    SystemCalls calls;
+    calls.openat = [real = calls.openat](int folder, const char* name, int flags, mode_t mode) {
+        if (flags & O_CREAT) {
+            errno = EACCES;
+            return -1;
+        }
+        return real(folder, name, flags, mode);
+    };
+    dictionary.setSystemCalls(calls);
+    NullDisplay display;
+    display.answer = kNewWord;
+    bool add = true;
+    for (auto _ : state) {
+        if ((add ? addWord : deleteWord)(dictionary, display) != CommandOutcome::Changed)
+            state.SkipWithError("a command failed");
+        add = !add;
+    }
+    if (!add)
+        deleteWord(dictionary, display);
+}
+
 // Twenty thousand words at once on a list of 300,000: added (the list put back outside the
 // timing), and deleted again after an untimed add. The delete is one pass like the add.
 WordBatch manyWords()
@@ -253,6 +283,9 @@ BENCHMARK(BM_BaselineRewrite)->Apply(sizes);
 BENCHMARK(BM_Add)->Apply(sizes);
 BENCHMARK(BM_Delete)->Apply(sizes);
 BENCHMARK(BM_AddOrDelete)->Apply(sizes);
+BENCHMARK(BM_AddOrDeleteInPlace)
+    ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddMany)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteMany)->Arg(300000)->Unit(benchmark::kMillisecond);
 

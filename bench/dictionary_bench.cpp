@@ -183,9 +183,8 @@ void BM_Delete(benchmark::State& state)
 // Adds and deletes in turn, every one timed, one per iteration: the figure per command, to be
 // held against one baseline rewrite. The word is out of the list before and after, whatever
 // number of iterations the run makes.
-void BM_AddOrDelete(benchmark::State& state)
+void addOrDelete(benchmark::State& state, const Dictionary& dictionary)
 {
-    const Dictionary dictionary(lists.of(state.range(0)));
     NullDisplay display;
     display.answer = kNewWord;
     bool add = true;
@@ -196,6 +195,11 @@ void BM_AddOrDelete(benchmark::State& state)
     }
     if (!add)
         deleteWord(dictionary, display);
+}
+
+void BM_AddOrDelete(benchmark::State& state)
+{
+    addOrDelete(state, Dictionary(lists.of(state.range(0))));
 }
 
 // The same, written in place, as a pupil writes the teacher's list: the folder takes no file of
@@ -213,16 +217,7 @@ void BM_AddOrDeleteInPlace(benchmark::State& state)
         return real(folder, name, flags, mode);
     };
     dictionary.setSystemCalls(calls);
-    NullDisplay display;
-    display.answer = kNewWord;
-    bool add = true;
-    for (auto _ : state) {
-        if ((add ? addWord : deleteWord)(dictionary, display) != CommandOutcome::Changed)
-            state.SkipWithError("a command failed");
-        add = !add;
-    }
-    if (!add)
-        deleteWord(dictionary, display);
+    addOrDelete(state, dictionary);
 }
 
 // Twenty thousand words at once on a list of 300,000: added (the list put back outside the

@@ -98,6 +98,18 @@ private:
     int m_fd;
 };
 
+/// A list without the blank lines that a rewrite in place leaves where lines are on their way:
+/// every LF that does not end a CR LF goes, as the lists of these tests end their lines with CR LF.
+inline std::string withoutGaps(std::string_view text)
+{
+    std::string kept;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' || (i > 0 && text[i - 1] == '\r'))
+            kept += text[i];
+    }
+    return kept;
+}
+
 /// Lines joined with CR LF after each, as the program writes them.
 inline std::string crlf(std::initializer_list<std::string_view> lines)
 {

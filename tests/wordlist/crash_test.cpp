@@ -18,6 +18,7 @@ namespace zorva {
 namespace {
 
 using testing::filesIn;
+using testing::withoutGaps;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
@@ -243,18 +244,6 @@ TEST_F(CrashDuringRewrite, EveryKillLeavesAWholeListAndTheNextWriterGoesAhead)
         }
     }
     std::cout << "temporaries cut short by a kill: " << partialTemporaries << "\n";
-}
-
-// The list without the blank lines that a rewrite in place leaves where lines are on their way:
-// every LF that does not end a CR LF goes, as the list's own lines end with CR LF.
-std::string withoutGaps(std::string_view text)
-{
-    std::string kept;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' || (i > 0 && text[i - 1] == '\r'))
-            kept += text[i];
-    }
-    return kept;
 }
 
 // The list's lines without the blank ones, which the next rewrite keeps as they stand.

@@ -10,17 +10,7 @@
 namespace zorva {
 namespace {
 
-// The list without the blank lines that lines on their way leave: every LF that does not end a
-// CR LF goes, as these lists end their lines with CR LF.
-std::string withoutGaps(std::string_view text)
-{
-    std::string kept;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' || (i > 0 && text[i - 1] == '\r'))
-            kept += text[i];
-    }
-    return kept;
-}
+using testing::withoutGaps;
 
 // A file in memory, behind the system calls of a rewrite in place.
 struct MemoryFile {

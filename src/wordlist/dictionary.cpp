@@ -336,12 +336,13 @@ struct ReadList {
     bool busy = false; // writers held it past the deadline: nothing may be read
 };
 
-ReadList openToRead(const std::filesystem::path& path, const SystemCalls& calls)
+ReadList openToRead(const std::filesystem::path& path, const SystemCalls& calls,
+                    std::chrono::milliseconds wait = kLockTimeout)
 {
     ReadList list{ListFile(path, calls)};
     if (list.file.state() != ListFile::State::Open)
         return list;
-    const LockResult locked = lockList(list.file.fd(), LOCK_SH, LockDeadline(kLockTimeout), calls);
+    const LockResult locked = lockList(list.file.fd(), LOCK_SH, LockDeadline(wait), calls);
     list.busy = locked == LockResult::Busy;
     if (locked == LockResult::Locked && !list.file.lookAgain())
         list.busy = true;
@@ -366,7 +367,8 @@ ListLocation Dictionary::location() const
 
 std::int32_t Dictionary::slotCount() const
 {
-    const ReadList list = openToRead(location().read, m_calls);
+    // Taken each time the window comes to the front: it never keeps the window waiting.
+    const ReadList list = openToRead(location().read, m_calls, std::chrono::milliseconds(0));
     const ListFile& file = list.file;
     if (file.state() != ListFile::State::Open || list.busy)
         return 0;

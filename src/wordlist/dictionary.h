@@ -62,7 +62,7 @@ public:
     ListLocation location() const;
 
     /// The slot count (see slotCountOf), read from the end of the file. 0, silently, when the
-    /// file cannot be read or is not a regular file.
+    /// file cannot be read or is not a regular file, or a writer holds it: this never waits.
     std::int32_t slotCount() const;
 
     /// The file's bytes as they stand, for a report that numbers its lines as an editor does;

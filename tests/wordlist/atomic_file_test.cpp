@@ -926,7 +926,17 @@ TEST(Read, WaitsForAWriterAndReadsAllTheSameWhereNoLockCanBeHad)
         EXPECT_EQ(dictionary.slotCount(), 10) << "errno " << error;
     }
     const testing::HeldLock writer(list);
-    const Dictionary dictionary(list);
+    Dictionary dictionary(list);
+    // The slot count, taken whenever the window comes to the front, tries once and never waits.
+    int tries = 0;
+    SystemCalls counted;
+    counted.flock = [&tries, real = counted.flock](int fd, int operation) {
+        ++tries;
+        return real(fd, operation);
+    };
+    dictionary.setSystemCalls(counted);
+    EXPECT_EQ(dictionary.slotCount(), 0);
+    EXPECT_EQ(tries, 1);
     EXPECT_EQ(dictionary.readBytes(), std::nullopt);
     FakeDisplay display;
     tellFailure(dictionary, display, UpdateResult::Unreadable);

@@ -18,9 +18,9 @@ namespace zorva {
 namespace {
 
 using testing::filesIn;
-using testing::withoutGaps;
 using testing::readFile;
 using testing::TempDir;
+using testing::withoutGaps;
 using testing::writeFile;
 
 // A word of its own for each number: its digits written with letters.

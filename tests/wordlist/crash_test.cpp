@@ -9,6 +9,7 @@
 #include "wordlist/dictionary.h"
 
 #include <fcntl.h>
+#include <optional>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,6 +23,8 @@ using testing::readFile;
 using testing::TempDir;
 using testing::withoutGaps;
 using testing::writeFile;
+
+const off_t kPage = ::sysconf(_SC_PAGESIZE);
 
 // A word of its own for each number: its digits written with letters.
 std::string wordOf(int number)
@@ -60,6 +63,8 @@ enum class Kill {
     CutWrite,   // the child's file size limit stops it half-way through writing its temporary
     FromParent, // the child tells the parent through a pipe that it starts writing; the parent
                 // kills
+    TornAtAPage, // in the nth write that crosses a page boundary, the child writes up to the
+                 // boundary and kills itself, as a SIGKILL that comes while the kernel copies it
 };
 
 // System calls of a write, in the order the writer makes them. Write is the temporary's write,
@@ -73,20 +78,27 @@ struct KillPoint {
     int nth = 1; // the kill comes at the nth such call
 };
 
-// The real system calls, with before(call) run first at each of those above (Lock: once held).
-// In place, the temporary is refused as a folder that the writer may not write refuses it.
-SystemCalls stoppingAt(const std::function<void(Call)>& before, bool inPlace)
+// A write at a place in a file, as the hooks see it; bytes is empty for other calls.
+struct Write {
+    int fd = -1;
+    std::string_view bytes;
+    off_t offset = -1;
+};
+
+// The real system calls, with before(call, write) run first at each of those above (Lock: once
+// held). In place, the temporary is refused as a folder that the writer may not write refuses it.
+SystemCalls stoppingAt(const std::function<void(Call, const Write&)>& before, bool inPlace)
 {
     const SystemCalls real;
     SystemCalls calls;
     calls.flock = [=](int fd, int operation) {
         const int result = real.flock(fd, operation);
-        before(Call::Lock);
+        before(Call::Lock, {});
         return result;
     };
     calls.openat = [=](int dir, const char* name, int flags, mode_t mode) {
         if (flags & O_CREAT) {
-            before(Call::Create);
+            before(Call::Create, {});
             if (inPlace) {
                 errno = EACCES;
                 return -1;
@@ -95,24 +107,24 @@ SystemCalls stoppingAt(const std::function<void(Call)>& before, bool inPlace)
         return real.openat(dir, name, flags, mode);
     };
     calls.write = [=](int fd, const void* bytes, std::size_t size) {
-        before(Call::Write);
+        before(Call::Write, {});
         return real.write(fd, bytes, size);
     };
     calls.pwrite = [=](int fd, const void* bytes, std::size_t size, off_t offset) {
-        before(Call::Write);
+        before(Call::Write, {fd, {static_cast<const char*>(bytes), size}, offset});
         return real.pwrite(fd, bytes, size, offset);
     };
     calls.ftruncate = [=](int fd, off_t size) {
-        before(Call::Cut);
+        before(Call::Cut, {});
         return real.ftruncate(fd, size);
     };
     calls.fsync = [=](int fd) {
-        before(Call::Sync);
+        before(Call::Sync, {});
         return real.fsync(fd);
     };
     calls.renameat2 = [=](int fromDir, const char* from, int toDir, const char* to,
                           unsigned flags) {
-        before(Call::Rename);
+        before(Call::Rename, {});
         return real.renameat2(fromDir, from, toDir, to, flags);
     };
     return calls;
@@ -140,8 +152,16 @@ protected:
             Dictionary dictionary(file());
             int seen = 0;
             dictionary.setSystemCalls(stoppingAt(
-                [&](Call call) {
-                    if (call != point.call || ++seen != point.nth)
+                [&](Call call, const Write& write) {
+                    if (call != point.call)
+                        return;
+                    const off_t boundary = (write.offset / kPage + 1) * kPage;
+                    const bool crossing =
+                        write.offset >= 0 &&
+                        write.offset + static_cast<off_t>(write.bytes.size()) > boundary;
+                    if (point.kill == Kill::TornAtAPage && !crossing)
+                        return;
+                    if (++seen != point.nth)
                         return;
                     switch (point.kill) {
                     case Kill::AtCall:
@@ -160,6 +180,12 @@ protected:
                     }
                     case Kill::FromParent:
                         (void)!::write(handshake[1], "w", 1);
+                        break;
+                    case Kill::TornAtAPage:
+                        (void)!::pwrite(write.fd, write.bytes.data(),
+                                        static_cast<std::size_t>(boundary - write.offset),
+                                        write.offset);
+                        ::raise(SIGKILL);
                         break;
                     }
                 },
@@ -257,6 +283,52 @@ std::string withoutBlankLines(std::string_view text)
     return kept;
 }
 
+// The number of the line that starts at offset, as the list's reader numbers lines (a CR LF
+// ends one line, a CR or an LF alone too).
+std::size_t lineNumberAt(std::string_view text, std::size_t offset)
+{
+    std::size_t number = 1;
+    for (std::size_t i = 0; i < offset; ++i)
+        number += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+    return number;
+}
+
+// Where text is list but for one line that crosses a page boundary, that line's number: what a
+// SIGKILL leaves when it comes while the kernel copies a line across a page in place.
+std::optional<std::size_t> lineTornAtAPage(std::string_view text, std::string_view list)
+{
+    struct Piece {
+        std::string_view bytes;
+        std::size_t offset;
+    };
+    const auto pieces = [](std::string_view bytes) {
+        std::vector<Piece> kept;
+        for (std::size_t start = 0; start < bytes.size();) {
+            const std::size_t lf = std::min(bytes.find('\n', start), bytes.size());
+            if (lf > start)
+                kept.push_back({bytes.substr(start, lf - start), start});
+            start = lf + 1;
+        }
+        return kept;
+    };
+    const auto got = pieces(text);
+    const auto wanted = pieces(list);
+    if (got.size() != wanted.size())
+        return std::nullopt;
+    std::optional<std::size_t> torn;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (got[i].bytes == wanted[i].bytes)
+            continue;
+        const auto [offset, size] = std::pair{got[i].offset, got[i].bytes.size()};
+        const auto page = static_cast<std::size_t>(kPage);
+        const std::size_t nextPage = (offset / page + 1) * page;
+        if (torn || offset + size + 1 <= nextPage)
+            return std::nullopt;
+        torn = lineNumberAt(text, offset);
+    }
+    return torn;
+}
+
 TEST_F(CrashDuringRewrite, EveryKillInPlaceLeavesAListThatPassesTheCheck)
 {
     // Adding ZORVA to the first line moves every line after it down, a page at a time, some two
@@ -275,9 +347,11 @@ TEST_F(CrashDuringRewrite, EveryKillInPlaceLeavesAListThatPassesTheCheck)
         {{"growth_cut_by_the_size_limit", Call::Write, Kill::CutWrite}, Adding},
         {{"before_the_cut", Call::Cut, Kill::AtCall}, Deleting},
         {{"before_sync", Call::Sync, Kill::AtCall}, Both},
+        {{"torn_at_a_page", Call::Write, Kill::TornAtAPage, 3}, Both},
         {{"while_writing", Call::Write, Kill::FromParent}, Both},
     };
     int gapsSeen = 0;
+    int tornSeen = 0;
     for (const auto& [point, ways] : points) {
         for (const Way way : {Adding, Deleting}) {
             if ((ways & way) == 0)
@@ -288,13 +362,29 @@ TEST_F(CrashDuringRewrite, EveryKillInPlaceLeavesAListThatPassesTheCheck)
             const std::string now = killAt(point, true);
             const std::string whole = withoutGaps(now);
             const std::string name = std::string(point.name) + (way == Adding ? "+" : "-");
-            ASSERT_TRUE(whole == before || whole == after)
-                << name << ": " << now.size() << " bytes, neither list";
             std::vector<std::string> problems;
             cli::checkList(now, [&](const std::string& problem) { problems.push_back(problem); });
-            EXPECT_EQ(problems, std::vector<std::string>{}) << name;
-            gapsSeen += now != whole;
             EXPECT_EQ(filesIn(m_dir.path()), std::vector<std::string>{"dico.txt"}) << name;
+            gapsSeen += now != whole;
+
+            // A kill that comes while the kernel copies a line across a page boundary (only a
+            // list of more than a page has one) leaves that line torn, and nothing else; the
+            // check names nothing but that line.
+            auto torn = lineTornAtAPage(now, before);
+            if (!torn)
+                torn = lineTornAtAPage(now, after);
+            if (point.kill == Kill::TornAtAPage || (torn && point.kill == Kill::FromParent)) {
+                ASSERT_TRUE(torn) << name << ": " << now.size() << " bytes, not one line torn";
+                ++tornSeen;
+                const std::string there = "ligne " + std::to_string(*torn);
+                for (const auto& problem : problems)
+                    EXPECT_NE(problem.find(there), std::string::npos) << name << ": " << problem;
+                ASSERT_EQ(toggle(Dictionary(file())), UpdateResult::Written) << name;
+                continue;
+            }
+            ASSERT_TRUE(whole == before || whole == after)
+                << name << ": " << now.size() << " bytes, neither list";
+            EXPECT_EQ(problems, std::vector<std::string>{}) << name;
 
             // The next writer goes ahead from the list as the kill left it.
             ASSERT_EQ(toggle(Dictionary(file())), UpdateResult::Written) << name;
@@ -309,7 +399,9 @@ TEST_F(CrashDuringRewrite, EveryKillInPlaceLeavesAListThatPassesTheCheck)
         }
     }
     EXPECT_GT(gapsSeen, 0) << "no kill came while lines were on their way";
-    std::cout << "kills that left blank lines among the lines: " << gapsSeen << "\n";
+    EXPECT_GE(tornSeen, 2) << "no write in place crossed a page";
+    std::cout << "kills that left blank lines among the lines: " << gapsSeen
+              << "; lines torn at a page: " << tornSeen << "\n";
 }
 
 } // namespace

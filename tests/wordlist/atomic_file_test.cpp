@@ -852,6 +852,24 @@ INSTANTIATE_TEST_SUITE_P(
                          return real(dir, name, flags, mode);
                      };
                  },
+                 UpdateResult::Written, " 10,LOUP,\r\n"},
+        // A file system without extended attributes (vfat, exFAT) has no ACL to keep: the
+        // owner's list is still written by a rename, not in place (refused here to tell them).
+        RarePath{"no_extended_attributes", " 10,,\r\n",
+                 [](SystemCalls& c, const std::filesystem::path&) {
+                     c.fgetxattr = [](int, const char*, void*, std::size_t) -> ssize_t {
+                         errno = ENOTSUP;
+                         return -1;
+                     };
+                     c.fremovexattr = [](int, const char*) {
+                         errno = ENOTSUP;
+                         return -1;
+                     };
+                     c.pwrite = [](int, const void*, std::size_t, off_t) -> ssize_t {
+                         errno = EIO;
+                         return -1;
+                     };
+                 },
                  UpdateResult::Written, " 10,LOUP,\r\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 

@@ -109,14 +109,34 @@ TEST(SharedFolder, ALinkOfAnotherUserIsFollowedExactlyWhenThePlayersOwnOpenSucce
     EXPECT_EQ(filesIn(shared), std::vector<std::string>{"classe.txt"});
 }
 
-// Adds word as user, with this umask; 0 when the word went in.
+// The real system calls, counting the files that the writer tries to make.
+SystemCalls countingCreates(int& creates)
+{
+    SystemCalls calls;
+    calls.openat = [&creates, real = SystemCalls()](int dir, const char* name, int flags,
+                                                    mode_t mode) {
+        creates += (flags & O_CREAT) != 0;
+        return real.openat(dir, name, flags, mode);
+    };
+    return calls;
+}
+
+// Adds word as user, with this umask; 0 when the word went in, 2 when it went in but the user
+// tried to make a file beside another's list (a file of the user's own, left there by a crash).
 int addAs(const User& user, mode_t umask, const std::filesystem::path& list, std::string word)
 {
     return runAs(user, [&] {
         ::umask(umask);
         testing::FakeDisplay display;
         display.answer = std::move(word);
-        return addWord(Dictionary(list), display) == CommandOutcome::Changed ? 0 : 1;
+        int creates = 0;
+        Dictionary dictionary(list);
+        dictionary.setSystemCalls(countingCreates(creates));
+        struct stat info {};
+        const bool someoneElses = ::stat(list.c_str(), &info) == 0 && info.st_uid != ::geteuid();
+        if (addWord(dictionary, display) != CommandOutcome::Changed)
+            return 1;
+        return someoneElses && creates > 0 ? 2 : 0;
     });
 }
 

@@ -68,24 +68,9 @@ public:
     }
 
 private:
-    static constexpr std::array<int, 3> kEndingSignals{SIGINT, SIGTERM, SIGHUP};
-    std::array<struct sigaction, 3> m_old{};
-    std::array<bool, 3> m_installed{};
+    std::array<struct sigaction, kEndingSignals.size()> m_old{};
+    std::array<bool, kEndingSignals.size()> m_installed{};
 };
-
-bool writeAll(int fd, std::string_view content, const SystemCalls& calls)
-{
-    while (!content.empty()) {
-        const ssize_t n = calls.write(fd, content.data(), content.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        content.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 // The access ACL of from, exactly, on to: copied when from has one, and removed from to when it
 // has none (the folder's default ACL may have given to one). A file system without extended
@@ -221,7 +206,7 @@ WriteResult replaceFileAtomically(int folder, const std::string& name, std::stri
     WriteResult result = old ? keepAccess(fd, *old, calls)
                              : (shareWithFoldersGroup(folder, fd, calls) ? WriteResult::Written
                                                                          : WriteResult::Failed);
-    if (result == WriteResult::Written && !(writeAll(fd, content, calls) && calls.fsync(fd) == 0))
+    if (result == WriteResult::Written && !(writeAt(fd, content, 0, calls) && calls.fsync(fd) == 0))
         result = WriteResult::Failed;
     // Over NFS, an error of the write-back can first show here.
     if (calls.close(fd) != 0 && result == WriteResult::Written)

@@ -23,7 +23,7 @@ public:
     {
         sigset_t held;
         sigemptyset(&held);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        for (const int signal : kEndingSignals)
             sigaddset(&held, signal);
         ::pthread_sigmask(SIG_BLOCK, &held, &m_before);
     }
@@ -34,23 +34,6 @@ public:
 private:
     sigset_t m_before{};
 };
-
-bool writeAt(int fd, std::string_view bytes, std::size_t offset, const SystemCalls& calls)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = calls.pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        offset += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // The start of the line that ends at end (just after its LF, or at the end of the text), no
 // earlier than floor.

@@ -17,8 +17,10 @@ namespace zorva {
 /// cut off again); the lines after the change then move a page at a time, each write within one
 /// page of the file where the lines allow, as the kernel never stops a write within a page; the
 /// changed lines are written last (or first, when the list shrinks, which is cut last). Only a line
-/// that straddles two pages, or a change longer than a page, is written across pages. A power cut
-/// may still leave any mixture of the two: the page cache reaches the disk in no set order.
+/// that straddles two pages, or a change longer than a page, is written across pages: a SIGKILL
+/// that comes while the kernel copies such a write may leave that one line torn (no order of
+/// writes avoids it without the line standing twice). A power cut may still leave any mixture of
+/// the two: the page cache reaches the disk in no set order.
 WriteResult rewriteInPlace(int fd, std::string_view old, std::string_view content,
                            const SystemCalls& calls);
 

@@ -1,5 +1,6 @@
 #include "wordlist/system_calls.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -33,7 +34,6 @@ SystemCalls::SystemCalls()
           return ::fsetxattr(fd, name, value, size, flags);
       }),
       fremovexattr([](int fd, const char* name) { return ::fremovexattr(fd, name); }),
-      write([](int fd, const void* bytes, std::size_t size) { return ::write(fd, bytes, size); }),
       pwrite([](int fd, const void* bytes, std::size_t size, off_t offset) {
           return ::pwrite(fd, bytes, size, offset);
       }),
@@ -46,6 +46,23 @@ SystemCalls::SystemCalls()
           return ::renameat2(fromDir, from, toDir, to, flags);
       })
 {
+}
+
+bool writeAt(int fd, std::string_view bytes, std::size_t offset, const SystemCalls& calls)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = calls.pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        offset += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 Descriptor::Descriptor(Descriptor&& other) noexcept

@@ -2,8 +2,11 @@
 // watch any of them, make it fail as the system would, or stop the process there.
 #pragma once
 
+#include <array>
+#include <csignal>
 #include <cstddef>
 #include <functional>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -24,7 +27,6 @@ struct SystemCalls {
     std::function<int(int fd, const char* name, const void* value, std::size_t size, int flags)>
         fsetxattr;
     std::function<int(int fd, const char* name)> fremovexattr;
-    std::function<ssize_t(int fd, const void* bytes, std::size_t size)> write;
     std::function<ssize_t(int fd, const void* bytes, std::size_t size, off_t offset)> pwrite;
     std::function<int(int fd, off_t size)> ftruncate;
     std::function<int(int fd)> fsync;
@@ -34,6 +36,15 @@ struct SystemCalls {
 
     SystemCalls();
 };
+
+/// The signals by which a user ends the program (Ctrl-C, kill, a logout): a write that they
+/// interrupt cleans up, or finishes, before the program ends by them.
+inline constexpr std::array<int, 3> kEndingSignals{SIGINT, SIGTERM, SIGHUP};
+
+/// Writes all of bytes at offset, through the table's pwrite, a piece at a time when the system
+/// takes them so; an interrupted call is made again. False with errno set when a write fails (or
+/// takes nothing: EIO).
+bool writeAt(int fd, std::string_view bytes, std::size_t offset, const SystemCalls& calls);
 
 /// A descriptor closed with its owner, through the table's close.
 class Descriptor {

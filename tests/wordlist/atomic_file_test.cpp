@@ -128,9 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailingCall{"create_enospc", failsOnCreate(ENOSPC), "le disque est plein"},
         FailingCall{"chmod_eperm", [](SystemCalls& c) { c.fchmod = failsWith<int>(EPERM); }, ""},
-        FailingCall{"write_enospc", [](SystemCalls& c) { c.write = failsWith<ssize_t>(ENOSPC); },
+        FailingCall{"write_enospc", [](SystemCalls& c) { c.pwrite = failsWith<ssize_t>(ENOSPC); },
                     "le disque est plein"},
-        FailingCall{"write_edquot", [](SystemCalls& c) { c.write = failsWith<ssize_t>(EDQUOT); },
+        FailingCall{"write_edquot", [](SystemCalls& c) { c.pwrite = failsWith<ssize_t>(EDQUOT); },
                     "le disque est plein"},
         FailingCall{"fsync_eio", [](SystemCalls& c) { c.fsync = failsWith<int>(EIO); }, ""},
         FailingCall{"rename_eio", [](SystemCalls& c) { c.renameat2 = failsWith<int>(EIO); }, ""},
@@ -713,7 +713,6 @@ TEST(Update, InterruptedCallsAreMadeAgain)
             };
         };
         calls.flock = interrupted(calls.flock);
-        calls.write = interrupted(calls.write);
         calls.pwrite = interrupted(calls.pwrite);
         Dictionary dictionary(dir / "dico.txt");
         dictionary.setSystemCalls(calls);
@@ -856,7 +855,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A file system without extended attributes (vfat, exFAT) has no ACL to keep: the
         // owner's list is still written by a rename, not in place (refused here to tell them).
         RarePath{"no_extended_attributes", " 10,,\r\n",
-                 [](SystemCalls& c, const std::filesystem::path&) {
+                 [](SystemCalls& c, const std::filesystem::path& list) {
                      c.fgetxattr = [](int, const char*, void*, std::size_t) -> ssize_t {
                          errno = ENOTSUP;
                          return -1;
@@ -865,9 +864,16 @@ INSTANTIATE_TEST_SUITE_P(
                          errno = ENOTSUP;
                          return -1;
                      };
-                     c.pwrite = [](int, const void*, std::size_t, off_t) -> ssize_t {
-                         errno = EIO;
-                         return -1;
+                     c.pwrite = [real = c.pwrite, list](int fd, const void* bytes, std::size_t size,
+                                                        off_t offset) {
+                         struct stat written {};
+                         struct stat listed {};
+                         if (::fstat(fd, &written) == 0 && ::stat(list.c_str(), &listed) == 0 &&
+                             written.st_ino == listed.st_ino) {
+                             errno = EIO;
+                             return ssize_t(-1);
+                         }
+                         return real(fd, bytes, size, offset);
                      };
                  },
                  UpdateResult::Written, " 10,LOUP,\r\n"}),
@@ -896,7 +902,6 @@ TEST(Update, AWriteEndedByASignalLeavesNothingBehindAndEndsByThatSignal)
                         return real(arguments...);
                     };
                 };
-                calls.write = raising(calls.write);
                 calls.pwrite = raising(calls.pwrite);
                 Dictionary dictionary(dir / "dico.txt");
                 dictionary.setSystemCalls(calls);

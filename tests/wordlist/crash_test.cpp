@@ -59,10 +59,10 @@ UpdateResult toggle(const Dictionary& dictionary)
 }
 
 enum class Kill {
-    AtCall,     // the child kills itself just before the call
-    CutWrite,   // the child's file size limit stops it half-way through writing its temporary
-    FromParent, // the child tells the parent through a pipe that it starts writing; the parent
-                // kills
+    AtCall,      // the child kills itself just before the call
+    CutWrite,    // the child's file size limit stops it half-way through writing its temporary
+    FromParent,  // the child tells the parent through a pipe that it starts writing; the parent
+                 // kills
     TornAtAPage, // in the nth write that crosses a page boundary, the child writes up to the
                  // boundary and kills itself, as a SIGKILL that comes while the kernel copies it
 };
@@ -105,10 +105,6 @@ SystemCalls stoppingAt(const std::function<void(Call, const Write&)>& before, bo
             }
         }
         return real.openat(dir, name, flags, mode);
-    };
-    calls.write = [=](int fd, const void* bytes, std::size_t size) {
-        before(Call::Write, {});
-        return real.write(fd, bytes, size);
     };
     calls.pwrite = [=](int fd, const void* bytes, std::size_t size, off_t offset) {
         before(Call::Write, {fd, {static_cast<const char*>(bytes), size}, offset});
@@ -289,7 +285,8 @@ std::size_t lineNumberAt(std::string_view text, std::size_t offset)
 {
     std::size_t number = 1;
     for (std::size_t i = 0; i < offset; ++i)
-        number += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+        number +=
+            text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
     return number;
 }
 

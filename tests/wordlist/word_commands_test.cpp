@@ -323,7 +323,7 @@ TEST_F(WordCommands, AFailedWriteIsReportedAndLosesNothing)
     writeFile(file(), before);
     Dictionary failing(file());
     SystemCalls diskFull;
-    diskFull.write = [](int, const void*, std::size_t) -> ssize_t {
+    diskFull.pwrite = [](int, const void*, std::size_t, off_t) -> ssize_t {
         errno = ENOSPC;
         return -1;
     };

@@ -55,6 +55,18 @@ void own(const std::filesystem::path& path, const User& user, gid_t gid, mode_t 
     ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
 }
 
+// A folder "classe" in dir, as the owner given made it, where the other users may reach it (a
+// temporary folder is private).
+std::filesystem::path classFolder(const TempDir& dir, const User& owner, gid_t gid, mode_t mode)
+{
+    const auto real = std::filesystem::canonical(dir.path());
+    EXPECT_EQ(::chmod(real.c_str(), 0755), 0);
+    const auto folder = real / "classe";
+    std::filesystem::create_directory(folder);
+    own(folder, owner, gid, mode);
+    return folder;
+}
+
 std::string sysctl(const char* name)
 {
     std::string value = readFile(std::string("/proc/sys/fs/") + name);
@@ -186,11 +198,7 @@ TEST(SharedFolder, PupilsChangeTheWordsOfTheTeachersListAndNothingElse)
     const bool acls = !testing::aclsUnsupportedIn(top.path());
     for (const mode_t folderMode : {02755u, 02775u, 03775u, 01777u}) {
         TempDir dir;
-        const auto real = std::filesystem::canonical(dir.path());
-        ASSERT_EQ(::chmod(real.c_str(), 0755), 0);
-        const auto folder = real / "classe";
-        std::filesystem::create_directory(folder);
-        own(folder, teacher, kClass, folderMode);
+        const auto folder = classFolder(dir, teacher, kClass, folderMode);
         const auto list = folder / "dico.txt";
         writeFile(list, " 10,CHAT,,,,,,,,,,\r\n");
         // The class may write it; the third pupil, in no group of the list's, through its ACL.
@@ -235,11 +243,7 @@ TEST(SharedFolder, ANewListInASetgidFolderIsTheGroupsWhateverTheUmask)
     const User second{4203, 4203, {4203, kClass}};
     for (const mode_t folderMode : {02775u, 0775u}) {
         TempDir dir;
-        const auto real = std::filesystem::canonical(dir.path());
-        ASSERT_EQ(::chmod(real.c_str(), 0755), 0);
-        const auto folder = real / "classe";
-        std::filesystem::create_directory(folder);
-        own(folder, User{0, 0, {0}}, kClass, folderMode);
+        const auto folder = classFolder(dir, User{0, 0, {0}}, kClass, folderMode);
         const auto list = folder / "dico.txt";
         ASSERT_EQ(runAs(first,
                         [&] {
@@ -277,11 +281,7 @@ TEST(SharedFolder, APupilWhoMayNotWriteTheListLeavesItAsItIs)
     const User teacher{4201, 4201, {4201, kClass}};
     const User pupil{4202, 4202, {4202, kClass}};
     TempDir dir;
-    const auto real = std::filesystem::canonical(dir.path());
-    ASSERT_EQ(::chmod(real.c_str(), 0755), 0);
-    const auto folder = real / "classe";
-    std::filesystem::create_directory(folder);
-    own(folder, teacher, kClass, 02775);
+    const auto folder = classFolder(dir, teacher, kClass, 02775);
     const auto list = folder / "dico.txt";
     const std::string bytes = " 10,CHAT,,,,,,,,,,\r\n";
     writeFile(list, bytes);
@@ -412,11 +412,7 @@ TEST(SharedFolder, AUserNamedByTheListsAclCanStillAddAfterTheOwnersWrite)
         GTEST_SKIP() << *why;
     const User teacher{4201, 4201, {4201}};
     const User named{4302, 4302, {4302}};
-    const auto real = std::filesystem::canonical(dir.path());
-    ASSERT_EQ(::chmod(real.c_str(), 0755), 0);
-    const auto folder = real / "classe";
-    std::filesystem::create_directory(folder);
-    own(folder, teacher, teacher.gid, 0755);
+    const auto folder = classFolder(dir, teacher, teacher.gid, 0755);
     ASSERT_TRUE(testing::setfacl("-m u:4302:rwx", folder));
     const auto list = folder / "dico.txt";
     writeFile(list, " 10,CHAT,,,,,,,,,,\r\n");

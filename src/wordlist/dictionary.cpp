@@ -161,7 +161,7 @@ Dictionary::Protection Dictionary::protection() const
     const auto place = placeOf(path, list.state(), m_calls);
     if (list.state() != ListFile::State::Open || !place)
         return Protection::NotShared;
-    const Journal journal(place->folder.get(), place->name, list.info().st_uid, m_calls);
+    const Journal journal(place->folder.get(), place->name, list.info(), m_calls);
     if (journal.entryFor(list.fd()))
         return Protection::Interrupted;
     if (!othersMayWrite(list.info().st_mode, aclKindOf(list.fd(), m_calls)))

@@ -103,7 +103,8 @@ std::optional<JournalEntry> parseJournal(std::string_view bytes)
     return entry;
 }
 
-Journal::Journal(int folder, std::string_view listName, uid_t listOwner, const SystemCalls& calls)
+Journal::Journal(int folder, std::string_view listName, const struct stat& list,
+                 const SystemCalls& calls)
     : m_calls(&calls)
 {
     const std::string name = journalNameOf(listName);
@@ -112,12 +113,12 @@ Journal::Journal(int folder, std::string_view listName, uid_t listOwner, const S
     m_writable = fd >= 0;
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
         fd = calls.openat(folder, name.c_str(), O_RDONLY | kFlags, 0);
+    m_named = fd >= 0 || errno != ENOENT;
     Descriptor opened(fd, calls);
-    // Only the list's owner (or root, who makes it as the owner's) makes a journal: one of anyone
-    // else's would let them put bytes of their choice into the list.
     struct stat info {};
     if (fd < 0 || calls.fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_uid != listOwner) {
+        info.st_uid != list.st_uid || info.st_gid != list.st_gid ||
+        (info.st_mode & 0222 & ~list.st_mode) != 0) {
         m_writable = false;
         return;
     }

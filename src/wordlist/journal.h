@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace zorva {
@@ -46,11 +47,16 @@ std::uint64_t startHashOf(std::string_view start);
 /// The journal of a list, open: for reading and, when the user may, for writing.
 class Journal {
 public:
-    /// Opens the journal beside the list named listName in folder; a journal owned by anyone but
-    /// the list's owner is none. writable() tells whether it opened for writing.
-    Journal(int folder, std::string_view listName, uid_t listOwner, const SystemCalls& calls);
+    /// Opens the journal beside the list named listName in folder, whose status is list. A journal
+    /// is trusted only when it is the list's owner's, of the list's group, and no one may write
+    /// it who may not write the list: else it is none, as one that others could fill would put
+    /// their bytes into the list. writable() tells whether it opened for writing.
+    Journal(int folder, std::string_view listName, const struct stat& list,
+            const SystemCalls& calls);
 
     bool exists() const { return m_fd.get() >= 0; }
+    /// Whether a file stands at the journal's name, trusted or not.
+    bool named() const { return m_named; }
     bool writable() const { return m_writable; }
 
     /// The whole entry it holds for the list open as listFd (that inode, and the same start),
@@ -71,6 +77,7 @@ private:
     const SystemCalls* m_calls;
     Descriptor m_fd;
     bool m_writable = false;
+    bool m_named = false;
 };
 
 } // namespace zorva

@@ -31,7 +31,7 @@ void putRightByJournal(ListFile& file, const std::filesystem::path& path, const 
     const auto place = placeOf(path, ListFile::State::Open, calls);
     if (!place)
         return;
-    const Journal journal(place->folder.get(), place->name, file.info().st_uid, calls);
+    const Journal journal(place->folder.get(), place->name, file.info(), calls);
     auto entry = journal.entryFor(file.fd());
     if (!entry)
         return;

@@ -17,14 +17,22 @@ namespace {
 // beside it: with the list's owner, group, mode and ACL, so that whoever may write the list may
 // write its journal. The journal open afterwards, or none when it could not be made.
 std::optional<Journal> provideJournal(const Place& place, int listFd, const struct stat& info,
-                                      AclKind acl, const SystemCalls& calls)
+                                      AclKind acl, bool held, const SystemCalls& calls)
 {
     const uid_t writer = ::geteuid();
     if ((writer != 0 && writer != info.st_uid) || !othersMayWrite(info.st_mode, acl))
         return std::nullopt;
-    (void)makeWithAccessOf(place.folder.get(), place.name, journalNameOf(place.name),
-                           ReplacedList{listFd, info}, calls);
-    return Journal(place.folder.get(), place.name, info.st_uid, calls);
+    // One that stands but is not trusted (the list's group or mode changed since it was made) is
+    // made again under the list's lock: it is empty, as the held list was put right. A new list
+    // holds no lock yet: a journal that stands is left to its next write.
+    const std::string name = journalNameOf(place.name);
+    if (Journal(place.folder.get(), place.name, info, calls).named()) {
+        if (!held)
+            return std::nullopt;
+        (void)calls.unlinkat(place.folder.get(), name.c_str(), 0);
+    }
+    (void)makeWithAccessOf(place.folder.get(), place.name, name, ReplacedList{listFd, info}, calls);
+    return Journal(place.folder.get(), place.name, info, calls);
 }
 
 } // namespace
@@ -96,7 +104,7 @@ HeldList holdList(const std::filesystem::path& path, bool mayCreate, const Syste
                                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0),
                                calls);
         if (there.get() >= 0 && sameFile(there.get(), list.fd(), calls)) {
-            Journal journal(place->folder.get(), place->name, list.info().st_uid, calls);
+            Journal journal(place->folder.get(), place->name, list.info(), calls);
             if (const auto entry = journal.entryFor(list.fd())) {
                 const int error = journal.writable() ? journal.restore(list.fd(), *entry) : EACCES;
                 if (error != 0 || !list.lookAgain()) {
@@ -134,7 +142,7 @@ WriteOutcome writeNewList(const Place& place, std::string_view content, const Sy
                           calls);
     struct stat info {};
     if (made.get() >= 0 && calls.fstat(made.get(), &info) == 0)
-        (void)provideJournal(place, made.get(), info, aclKindOf(made.get(), calls), calls);
+        (void)provideJournal(place, made.get(), info, aclKindOf(made.get(), calls), false, calls);
     return outcome;
 }
 
@@ -153,7 +161,7 @@ WriteOutcome writeList(const HeldList& held, std::string_view content, const Sys
     view.acl = aclKindOf(list.fd(), calls);
     std::optional<Journal> made;
     if (!held.journal->exists())
-        made = provideJournal(place, list.fd(), info, view.acl, calls);
+        made = provideJournal(place, list.fd(), info, view.acl, true, calls);
     const Journal& journal = made ? *made : *held.journal;
 
     if (chooseWay(view) == WriteWay::Rename) {

@@ -37,11 +37,11 @@ std::string wordOf(int number)
     return word;
 }
 
-// Every line nine words of its own and an empty slot, as a well-kept list.
-std::string fiveMegabytes()
+// Every line nine words of its own and an empty slot, as a well-kept list, of some size.
+std::string listOf(std::size_t size)
 {
     std::string text;
-    for (int line = 1; text.size() < (5u << 20); ++line) {
+    for (int line = 1; text.size() < size; ++line) {
         text += markerText(10 * line);
         for (int slot = 0; slot < 9; ++slot)
             text += "," + wordOf(10 * line + slot);
@@ -130,9 +130,11 @@ SystemCalls stoppingAt(const std::function<void(Call, const Write&)>& before, bo
 
 class CrashDuringRewrite : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { useList(5u << 20); }
+    // The old list, of that size, and the new one: ZORVA in the first line's free slot.
+    void useList(std::size_t size)
     {
-        m_old = fiveMegabytes();
+        m_old = listOf(size);
         m_new = m_old;
         m_new.replace(m_new.find(",,\r\n"), 2, ",ZORVA,");
         writeFile(file(), m_old);
@@ -409,6 +411,8 @@ TEST_F(CrashDuringRewrite, EveryKillInPlaceLeavesAListThatPassesTheCheck)
 // exactly, the journal emptied, and the check passes; the next writer goes ahead.
 TEST_F(CrashDuringRewrite, EveryKillBehindTheJournalLeavesTheOldListOrTheNew)
 {
+    // The journal's story does not hang on the size: some sixty pages are enough to cut.
+    useList(256u << 10);
     const std::filesystem::path journal = m_dir / ".dico.txt.zorva-journal";
     ASSERT_EQ(::chmod(file().c_str(), 0664), 0);
     ASSERT_EQ(toggle(Dictionary(file())), UpdateResult::Written);

@@ -400,5 +400,28 @@ TEST_F(SharedList, ASignalToAnotherThreadDuringAWriteEndsTheProgramAfterIt)
     EXPECT_EQ(readFile(journal()), "");
 }
 
+// A reader that waited for its lock while the owner put a new list in place by a rename reads the
+// new list, not the one it opened, already replaced.
+TEST(Read, AListReplacedWhileTheReaderWaitedIsNotRead)
+{
+    TempDir dir;
+    const auto list = dir / "dico.txt";
+    writeFile(list, kOld);
+    SystemCalls calls;
+    bool replaced = false;
+    calls.flock = [&, real = calls.flock](int fd, int operation) {
+        if (!replaced) {
+            replaced = true;
+            writeFile(dir / "nouvelle", kNew);
+            std::filesystem::rename(dir / "nouvelle", list);
+        }
+        return real(fd, operation);
+    };
+    Dictionary dictionary(list);
+    dictionary.setSystemCalls(calls);
+    EXPECT_EQ(dictionary.readBytes(), kNew);
+    EXPECT_TRUE(replaced);
+}
+
 } // namespace
 } // namespace zorva

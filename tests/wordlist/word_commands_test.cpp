@@ -132,6 +132,21 @@ TEST_F(WordCommands, WhereAnAddedWordGoes)
     }
 }
 
+// The line ends that a rewrite in place moves lines by are the readers' own: CR LF, a lone LF, a
+// lone CR. Going forward and back from each line gives the lines LineReader gives.
+TEST(LineEnds, ForwardAndBackAsTheReaderReadsThem)
+{
+    for (const std::string_view text :
+         {"A,B\r\nC,\rD\n\nE", "A\r\r\nB\n\rC\r", "\r\n\n", "A", ""}) {
+        LineReader reader(text);
+        while (const auto line = reader.next()) {
+            const std::size_t end = line->start + line->text.size() + line->end.size();
+            EXPECT_EQ(lineEndFrom(text, line->start), end) << ::testing::PrintToString(text);
+            EXPECT_EQ(lineStartBefore(text, end), line->start) << ::testing::PrintToString(text);
+        }
+    }
+}
+
 TEST(FirstEmptySlot, FoundWhereverItStandsInALongLine)
 {
     // The first empty slot of a line, whatever the lengths of the slots before it, and never a

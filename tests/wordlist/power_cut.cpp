@@ -83,7 +83,7 @@ struct PowerCut::State {
     int syncs = 0;
     std::set<int> open;                 // the writer's descriptors
     std::map<FileKey, ModelFile> files; // the files it changed
-    std::vector<Unsynced> unsynced;       // in order, across files
+    std::vector<Unsynced> unsynced;     // in order, across files
 
     ~State()
     {
@@ -272,17 +272,17 @@ SystemCalls PowerCut::calls() const
         }
         const int call = ++s->writes;
         const auto start = static_cast<std::size_t>(offset);
-        if (!s->cut) {
-            std::vector<std::size_t> cuts{0};
-            for (std::size_t b = (start / kPage + 1) * kPage; b < start + size; b += kPage)
-                cuts.push_back(b - start);
-            s->count.writeCuts.push_back(std::move(cuts));
-        }
         const bool cutHere = s->cutsHere(CutPoint::Kind::Write, call);
         const std::size_t through = cutHere ? std::min(s->cut->through, size) : size;
         const auto key = s->keyOf(fd);
         if (key)
             s->track(fd, *key);
+        if (!s->cut) {
+            std::vector<std::size_t> cuts{0};
+            for (std::size_t b = (start / kPage + 1) * kPage; b < start + size; b += kPage)
+                cuts.push_back(b - start);
+            s->count.writes.push_back({s->pathOf(fd), std::move(cuts)});
+        }
         if (cutHere)
             s->cutFile = s->pathOf(fd);
         ssize_t written = 0;
@@ -355,8 +355,8 @@ SystemCalls PowerCut::calls() const
 std::vector<CutPoint> PowerCut::cutPointsOf(const CallCount& count, int randomSubsets)
 {
     std::vector<CutPoint> points;
-    for (std::size_t w = 0; w < count.writeCuts.size(); ++w) {
-        for (const std::size_t through : count.writeCuts[w])
+    for (std::size_t w = 0; w < count.writes.size(); ++w) {
+        for (const std::size_t through : count.writes[w].cuts)
             points.push_back({CutPoint::Kind::Write, static_cast<int>(w + 1), through, 0});
     }
     const auto subsets = [randomSubsets](std::size_t unsynced) {

@@ -49,8 +49,12 @@ struct CutPoint {
 
 /// What a counting run saw.
 struct CallCount {
-    /// For each pwrite, in order: where it may be cut (0, then each page boundary inside it).
-    std::vector<std::vector<std::size_t>> writeCuts;
+    struct WriteSeen {
+        std::string file;              ///< the path of the file written
+        std::vector<std::size_t> cuts; ///< where it may be cut: 0, then each page boundary in it
+    };
+    /// Each pwrite, in order.
+    std::vector<WriteSeen> writes;
     /// For each fsync, in order: how many changes were unsynced before it, and after it.
     std::vector<std::pair<std::size_t, std::size_t>> syncs;
 };

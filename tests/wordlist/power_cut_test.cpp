@@ -12,9 +12,11 @@
 #include "wordlist/delete_word.h"
 #include "wordlist/dictionary.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <iostream>
 #include <map>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,10 +136,18 @@ std::vector<std::string> manyWords(int count)
     return words;
 }
 
+// A writer that died at a cut point: what it was doing, and where.
+struct DeadWriter {
+    Change change;
+    CutPoint cut;
+};
+
 struct Row {
     const char* name;
     std::string list;
     Change change;
+    /// A pupil's write that died on this list first, left as it left it.
+    std::optional<Change> before = std::nullopt;
 };
 
 void PrintTo(const Row& row, std::ostream* out)
@@ -162,7 +172,7 @@ std::vector<std::string> filledLines(std::string_view bytes)
 // others may write is there, as in a class folder in use.
 class ClassList {
 public:
-    explicit ClassList(std::string_view bytes)
+    explicit ClassList(std::string_view bytes, const std::optional<DeadWriter>& dead = {})
     {
         const auto real = std::filesystem::canonical(m_dir.path());
         if (::chmod(real.c_str(), 0755) != 0)
@@ -176,6 +186,15 @@ public:
             throw std::runtime_error("chown");
         if (Dictionary(list()).update([](std::string&) { return true; }) != UpdateResult::Written)
             throw std::runtime_error("the teacher's write failed");
+        if (dead) {
+            PowerCut cut(dead->cut);
+            Dictionary pupil(list());
+            pupil.setSystemCalls(cut.calls());
+            const AsPupil as;
+            (void)pupil.update(dead->change);
+            if (!cut.dead())
+                throw std::runtime_error("the first writer did not die");
+        }
     }
     std::filesystem::path list() const { return m_folder / "dico.txt"; }
 
@@ -226,11 +245,34 @@ TEST_P(PowerCutInPlace, TheNextReaderFindsTheOldListOrTheNewAndTheNextWriterACle
         GTEST_SKIP() << "needs root, to act as a pupil without an account";
     const Row& row = GetParam();
 
-    // The counting run: the write goes through, and tells where it may be cut.
+    // A writer that died first dies in its last write to the list, at its first page boundary.
+    std::optional<DeadWriter> dead;
+    if (row.before) {
+        PowerCut counting;
+        const ClassList fixture(row.list);
+        Dictionary pupil(fixture.list());
+        pupil.setSystemCalls(counting.calls());
+        {
+            const AsPupil as;
+            ASSERT_EQ(pupil.update(*row.before), UpdateResult::Written);
+        }
+        const auto& writes = counting.count().writes;
+        for (std::size_t w = 0; w < writes.size(); ++w) {
+            if (std::filesystem::path(writes[w].file) == fixture.list()) {
+                const std::size_t through = writes[w].cuts.size() > 1 ? writes[w].cuts[1] : 0;
+                dead = DeadWriter{*row.before,
+                                  {CutPoint::Kind::Write, static_cast<int>(w + 1), through, 0}};
+            }
+        }
+        ASSERT_TRUE(dead) << "the first writer never wrote the list";
+    }
+
+    // The counting run: the write goes through, and tells where it may be cut. The list stays
+    // the teacher's: it was written in place.
     PowerCut counting;
     std::string now;
     {
-        const ClassList fixture(row.list);
+        const ClassList fixture(row.list, dead);
         Dictionary pupil(fixture.list());
         pupil.setSystemCalls(counting.calls());
         {
@@ -238,6 +280,11 @@ TEST_P(PowerCutInPlace, TheNextReaderFindsTheOldListOrTheNewAndTheNextWriterACle
             ASSERT_EQ(pupil.update(row.change), UpdateResult::Written);
         }
         now = readFile(fixture.list());
+        struct stat info {};
+        ASSERT_EQ(::stat(fixture.list().c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 0u);
+        EXPECT_EQ(info.st_gid, kClass);
+        EXPECT_EQ(info.st_mode & 07777, 0664u);
     }
     const std::string& old = row.list;
     ASSERT_NE(now, old);
@@ -245,8 +292,10 @@ TEST_P(PowerCutInPlace, TheNextReaderFindsTheOldListOrTheNewAndTheNextWriterACle
 
     std::map<std::string, std::map<std::string, int>> tally;
     std::vector<std::string> faults;
+    std::size_t faultyCuts = 0;
     for (const CutPoint& point : points) {
-        const ClassList fixture(row.list);
+        const std::size_t faultsBefore = faults.size();
+        const ClassList fixture(row.list, dead);
         PowerCut cut(point);
         Dictionary pupil(fixture.list());
         pupil.setSystemCalls(cut.calls());
@@ -271,7 +320,9 @@ TEST_P(PowerCutInPlace, TheNextReaderFindsTheOldListOrTheNewAndTheNextWriterACle
             outcome = Outcome::NewWithBlankLines;
         else if (read)
             outcome = Outcome::Mixture;
-        ++tally[nameOf(point.kind)][nameOf(outcome)];
+        const std::string kind = std::string(nameOf(point.kind)) + " of " +
+                                 std::filesystem::path(cut.cutFile()).filename().string();
+        ++tally[kind][nameOf(outcome)];
         if (outcome != Outcome::Old && outcome != Outcome::New)
             faults.push_back(where + ": the reader found " + nameOf(outcome) + ", " +
                              std::to_string(read ? read->size() : 0) + " bytes");
@@ -282,17 +333,18 @@ TEST_P(PowerCutInPlace, TheNextReaderFindsTheOldListOrTheNewAndTheNextWriterACle
         cli::checkList(readFile(fixture.list()),
                        [&](const std::string& problem) { problems.push_back(problem); });
         if (next != UpdateResult::Written || !problems.empty()) {
-            ++tally[nameOf(point.kind)]["check names a fault after the next add"];
+            ++tally[kind]["check names a fault after the next add"];
             faults.push_back(where + ": after the next add (" +
                              (next == UpdateResult::Written ? "written" : "not written") +
                              "), the check says: " +
                              (problems.empty() ? std::string("nothing") : problems.front()));
         }
+        faultyCuts += faults.size() > faultsBefore;
     }
 
     std::cout << row.name << ": " << old.size() << " -> " << now.size() << " bytes, "
-              << counting.count().writeCuts.size() << " writes, " << counting.count().syncs.size()
-              << " fsyncs, " << points.size() << " cut points\n";
+              << counting.count().writes.size() << " writes, " << counting.count().syncs.size()
+              << " fsyncs, " << points.size() << " cut points, " << faultyCuts << " with a fault\n";
     for (const auto& [kind, outcomes] : tally) {
         std::cout << "  " << kind << ":";
         for (const auto& [outcome, n] : outcomes)
@@ -301,7 +353,7 @@ TEST_P(PowerCutInPlace, TheNextReaderFindsTheOldListOrTheNewAndTheNextWriterACle
     }
     for (std::size_t i = 0; i < faults.size() && i < 10; ++i)
         ADD_FAILURE() << faults[i];
-    EXPECT_EQ(faults.size(), 0u) << "cut points that left a fault, of " << points.size();
+    EXPECT_EQ(faultyCuts, 0u) << "cut points that left a fault, of " << points.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -317,8 +369,112 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"add_makes_a_middle_line_longer", listOf(200, "\r\n", 100), adding({"ZORVA"})},
         Row{"delete_makes_the_first_line_shorter", listOf(200, "\r\n", 0), deleting({wordOf(10)})},
         Row{"import_of_many_words", listOf(100, "\r\n"), adding(manyWords(400))},
-        Row{"journal_of_many_pages", listOf(600, "\r\n"), adding({"ZORVA"})}),
+        Row{"journal_of_many_pages", listOf(600, "\r\n"), adding({"ZORVA"})},
+        Row{"after_a_writer_that_died", listOf(200, "\r\n"), adding({"ZORVA"}), adding({"AVANT"})}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The model itself, on one file: a write of three pages (its first piece partial), an fsync, a
+// write of two pages, a truncate, an fsync. What each cut point leaves in the file, and that the
+// dead writer's lock went with it.
+struct ModelCase {
+    const char* name;
+    CutPoint cut;
+    std::string left;
+};
+
+void PrintTo(const ModelCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const std::string kA(5000, 'A');
+const std::string kB(9000, 'B');
+const std::string kC(5000, 'C');
+const std::string kFirstSynced = std::string(100, 'A') + kB;
+
+// The writer's calls, made whatever they return, as code that is not told of its death.
+void writeModelFile(const SystemCalls& calls, const std::filesystem::path& file)
+{
+    const int fd = calls.openat(AT_FDCWD, file.c_str(), O_RDWR | O_CLOEXEC, 0);
+    (void)calls.flock(fd, LOCK_EX);
+    (void)calls.pwrite(fd, kB.data(), kB.size(), 100);
+    (void)calls.fsync(fd);
+    (void)calls.pwrite(fd, kC.data(), kC.size(), 0);
+    (void)calls.ftruncate(fd, 6000);
+    (void)calls.fsync(fd);
+    (void)calls.close(fd);
+}
+
+class PowerCutModel : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(PowerCutModel, LeavesWhatTheDiskWouldHold)
+{
+    const TempDir dir;
+    const auto file = dir / "f";
+    writeFile(file, kA);
+    PowerCut cut(GetParam().cut);
+    writeModelFile(cut.calls(), file);
+    EXPECT_TRUE(cut.dead());
+    EXPECT_EQ(cut.cutFile(), std::filesystem::canonical(file).string());
+    const std::string left = readFile(file);
+    EXPECT_EQ(left.size(), GetParam().left.size());
+    EXPECT_TRUE(left == GetParam().left);
+
+    errno = 0;
+    EXPECT_EQ(cut.calls().pwrite(0, "x", 1, 0), -1);
+    EXPECT_EQ(errno, EIO);
+    const int other = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << "the dead writer's lock is still held";
+    ::close(other);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, PowerCutModel,
+    ::testing::Values(
+        ModelCase{"before_the_first_write", {CutPoint::Kind::Write, 1, 0, 0}, kA},
+        ModelCase{"first_write_at_its_first_page",
+                  {CutPoint::Kind::Write, 1, 3996, 0},
+                  std::string(100, 'A') + std::string(3996, 'B') + std::string(904, 'A')},
+        ModelCase{"second_write_at_its_page",
+                  {CutPoint::Kind::Write, 2, 4096, 0},
+                  std::string(4096, 'C') + kFirstSynced.substr(4096)},
+        ModelCase{"first_sync_nothing_reached", {CutPoint::Kind::BeforeSync, 1, 0, 1}, kA},
+        ModelCase{"first_sync_all_reached", {CutPoint::Kind::BeforeSync, 1, 0, 0}, kFirstSynced},
+        ModelCase{"first_sync_only_the_second_page",
+                  {CutPoint::Kind::BeforeSync, 1, 0, 3},
+                  std::string(4096, 'A') + std::string(4096, 'B')},
+        ModelCase{"first_sync_taken", {CutPoint::Kind::AfterSync, 1, 0, 0}, kFirstSynced},
+        ModelCase{
+            "second_sync_nothing_reached", {CutPoint::Kind::BeforeSync, 2, 0, 1}, kFirstSynced},
+        ModelCase{"second_sync_only_the_first_page",
+                  {CutPoint::Kind::BeforeSync, 2, 0, 2},
+                  std::string(4096, 'C') + kFirstSynced.substr(4096)},
+        ModelCase{"second_sync_only_the_truncate",
+                  {CutPoint::Kind::BeforeSync, 2, 0, 4},
+                  kFirstSynced.substr(0, 6000)},
+        ModelCase{"second_sync_all_reached",
+                  {CutPoint::Kind::BeforeSync, 2, 0, 0},
+                  kC + std::string(1000, 'B')}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(PowerCutModel, ACountingRunNamesEachWritesPagesAndEachSyncsSubsets)
+{
+    const TempDir dir;
+    writeFile(dir / "f", kA);
+    PowerCut counting;
+    writeModelFile(counting.calls(), dir / "f");
+    EXPECT_FALSE(counting.dead());
+    EXPECT_EQ(readFile(dir / "f"), kC + std::string(1000, 'B'));
+    const auto& count = counting.count();
+    ASSERT_EQ(count.writes.size(), 2u);
+    EXPECT_EQ(count.writes[0].cuts, (std::vector<std::size_t>{0, 3996, 8092}));
+    EXPECT_EQ(count.writes[1].cuts, (std::vector<std::size_t>{0, 4096}));
+    using Sync = std::pair<std::size_t, std::size_t>;
+    EXPECT_EQ(count.syncs, (std::vector<Sync>{{3, 0}, {3, 0}}));
+    // Each write at each cut; each fsync before it with all, none, each of 3 alone and 4 random
+    // subsets, and after it once (nothing is left unsynced).
+    EXPECT_EQ(PowerCut::cutPointsOf(count, 4).size(), 3u + 2u + 2 * (9u + 1u));
+}
 
 } // namespace
 } // namespace zorva

@@ -29,22 +29,27 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
-constexpr uid_t kPupil = 4201;
 constexpr gid_t kClass = 4200;
+// A pupil of the class, who may write the list; a user outside it, who may only read it.
+struct User {
+    uid_t uid;
+    gid_t gid;
+};
+constexpr User kPupil{4201, kClass};
+constexpr User kOutsider{4301, 4301};
 
-// While it lives, the process acts as a pupil of the class (its effective ids): root's ids are
-// kept as the saved ones, so that it can come back.
-class AsPupil {
+// While it lives, the process acts as the user (its effective ids): root's ids are kept as the
+// saved ones, so that it can come back.
+class As {
 public:
-    AsPupil()
+    explicit As(const User& user)
     {
-        const gid_t groups[] = {kClass};
-        if (::setgroups(1, groups) != 0 || ::setegid(kPupil) != 0 || ::seteuid(kPupil) != 0)
-            throw std::runtime_error("cannot act as the pupil");
+        if (::setgroups(1, &user.gid) != 0 || ::setegid(user.gid) != 0 || ::seteuid(user.uid) != 0)
+            throw std::runtime_error("cannot act as another user");
     }
-    AsPupil(const AsPupil&) = delete;
-    AsPupil& operator=(const AsPupil&) = delete;
-    ~AsPupil()
+    As(const As&) = delete;
+    As& operator=(const As&) = delete;
+    ~As()
     {
         if (::seteuid(0) != 0 || ::setegid(0) != 0 || ::setgroups(0, nullptr) != 0)
             std::abort();
@@ -190,7 +195,7 @@ public:
             PowerCut cut(dead->cut);
             Dictionary pupil(list());
             pupil.setSystemCalls(cut.calls());
-            const AsPupil as;
+            const As as(kPupil);
             (void)pupil.update(dead->change);
             if (!cut.dead())
                 throw std::runtime_error("the first writer did not die");
@@ -250,11 +255,11 @@ TEST_P(PowerCutInPlace, TheNextReaderFindsTheOldListOrTheNewAndTheNextWriterACle
     if (row.before) {
         PowerCut counting;
         const ClassList fixture(row.list);
-        Dictionary pupil(fixture.list());
-        pupil.setSystemCalls(counting.calls());
+        Dictionary writer(fixture.list());
+        writer.setSystemCalls(counting.calls());
         {
-            const AsPupil as;
-            ASSERT_EQ(pupil.update(*row.before), UpdateResult::Written);
+            const As pupil(kPupil);
+            ASSERT_EQ(writer.update(*row.before), UpdateResult::Written);
         }
         const auto& writes = counting.count().writes;
         for (std::size_t w = 0; w < writes.size(); ++w) {
@@ -273,11 +278,11 @@ TEST_P(PowerCutInPlace, TheNextReaderFindsTheOldListOrTheNewAndTheNextWriterACle
     std::string now;
     {
         const ClassList fixture(row.list, dead);
-        Dictionary pupil(fixture.list());
-        pupil.setSystemCalls(counting.calls());
+        Dictionary writer(fixture.list());
+        writer.setSystemCalls(counting.calls());
         {
-            const AsPupil as;
-            ASSERT_EQ(pupil.update(row.change), UpdateResult::Written);
+            const As pupil(kPupil);
+            ASSERT_EQ(writer.update(row.change), UpdateResult::Written);
         }
         now = readFile(fixture.list());
         struct stat info {};
@@ -297,10 +302,12 @@ TEST_P(PowerCutInPlace, TheNextReaderFindsTheOldListOrTheNewAndTheNextWriterACle
         const std::size_t faultsBefore = faults.size();
         const ClassList fixture(row.list, dead);
         PowerCut cut(point);
-        Dictionary pupil(fixture.list());
-        pupil.setSystemCalls(cut.calls());
-        const AsPupil as;
-        (void)pupil.update(row.change);
+        Dictionary writer(fixture.list());
+        writer.setSystemCalls(cut.calls());
+        {
+            const As pupil(kPupil);
+            (void)writer.update(row.change);
+        }
         const std::string where =
             point.name() + " (" + std::filesystem::path(cut.cutFile()).filename().string() + ")";
         if (!cut.dead()) {
@@ -308,23 +315,34 @@ TEST_P(PowerCutInPlace, TheNextReaderFindsTheOldListOrTheNewAndTheNextWriterACle
             continue;
         }
 
-        const auto read = Dictionary(fixture.list()).readBytes();
-        Outcome outcome = Outcome::Unreadable;
-        if (read && *read == old)
-            outcome = Outcome::Old;
-        else if (read && *read == now)
-            outcome = Outcome::New;
-        else if (read && filledLines(*read) == filledLines(old))
-            outcome = Outcome::OldWithBlankLines;
-        else if (read && filledLines(*read) == filledLines(now))
-            outcome = Outcome::NewWithBlankLines;
-        else if (read)
-            outcome = Outcome::Mixture;
+        // The next readers: one who may not write the list, then a pupil, who may.
+        const auto outcomeOf = [&](const std::optional<std::string>& read) {
+            if (read && *read == old)
+                return Outcome::Old;
+            if (read && *read == now)
+                return Outcome::New;
+            if (read && filledLines(*read) == filledLines(old))
+                return Outcome::OldWithBlankLines;
+            if (read && filledLines(*read) == filledLines(now))
+                return Outcome::NewWithBlankLines;
+            return read ? Outcome::Mixture : Outcome::Unreadable;
+        };
+        std::optional<std::string> read;
+        {
+            const As outsider(kOutsider);
+            read = Dictionary(fixture.list()).readBytes();
+        }
+        const Outcome outsiderSaw = outcomeOf(read);
+        if (outsiderSaw != Outcome::Old && outsiderSaw != Outcome::New)
+            faults.push_back(where + ": a reader who may not write found " + nameOf(outsiderSaw));
+        const As pupil(kPupil);
+        read = Dictionary(fixture.list()).readBytes();
+        const Outcome outcome = outcomeOf(read);
         const std::string kind = std::string(nameOf(point.kind)) + " of " +
                                  std::filesystem::path(cut.cutFile()).filename().string();
         ++tally[kind][nameOf(outcome)];
         if (outcome != Outcome::Old && outcome != Outcome::New)
-            faults.push_back(where + ": the reader found " + nameOf(outcome) + ", " +
+            faults.push_back(where + ": a pupil who reads found " + nameOf(outcome) + ", " +
                              std::to_string(read ? read->size() : 0) + " bytes");
 
         // The next writer goes ahead, and leaves a list that the check passes.

@@ -252,9 +252,21 @@ SystemCalls PowerCut::calls() const
             errno = EIO;
             return -1;
         }
-        const int fd = ::openat(dir, name, flags, mode);
-        if (fd >= 0)
-            s->open.insert(fd);
+        // An open that truncates is an open, then a truncate the model keeps as unsynced.
+        const int fd = ::openat(dir, name, flags & ~O_TRUNC, mode);
+        if (fd < 0)
+            return fd;
+        s->open.insert(fd);
+        const auto key = (flags & O_TRUNC) ? s->keyOf(fd) : std::nullopt;
+        if (key) {
+            s->track(fd, *key);
+            if (::ftruncate(fd, 0) != 0) {
+                ::close(fd);
+                s->open.erase(fd);
+                return -1;
+            }
+            s->unsynced.push_back({*key, true, 0, {}});
+        }
         return fd;
     };
     c.close = [s](int fd) {

@@ -3,7 +3,7 @@
 // model keeps its durable image (its bytes as of its last fsync, or as they stood before the
 // writer first changed it) and the changes made since, in order: each write split at the file's
 // page boundaries (a page's share of a write, a partial first or last piece included), and each
-// truncate.
+// truncate (an open with O_TRUNC included).
 //
 // Where the writer dies (CutPoint):
 // - Write: the nth pwrite goes through up to one of its page boundaries (or not at all), as the

@@ -6,6 +6,7 @@
 #include "ui/qt/icon.h"
 #include "ui/qt/main_window_view.h"
 #include "wordlist/dictionary.h"
+#include "wordlist/ending_signals.h"
 #include "wordlist/list_location.h"
 
 #include <QApplication>
@@ -36,6 +37,8 @@ bool hasDisplay()
 
 int main(int argc, char* argv[])
 {
+    // Before any thread: a Ctrl-C, kill or logout during a write of the list waits for its end.
+    zorva::holdEndingSignalsDuringWrites();
     std::optional<std::filesystem::path> dico;
     if (argc > 1) {
         const auto dispatch =

@@ -2,10 +2,10 @@
 // fsync of the folder.
 #include "wordlist/atomic_file.h"
 
+#include "wordlist/ending_signals.h"
+
 #include <array>
 #include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -20,57 +20,6 @@ constexpr std::size_t kRandomLength = 12;
 constexpr std::string_view kRandomAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::string_view kTemporaryMiddle = ".zorva-";
 constexpr std::string_view kTemporaryEnd = ".tmp";
-
-// The temporary being written, for a signal that ends the program to remove first.
-volatile std::sig_atomic_t g_temporaryFolder = -1;
-char g_temporaryName[256];
-
-extern "C" void removeTemporaryAndEnd(int signal)
-{
-    const int folder = g_temporaryFolder;
-    if (folder >= 0)
-        ::unlinkat(folder, g_temporaryName, 0);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-// While it lives, Ctrl-C, kill and a logout (SIGINT, SIGTERM, SIGHUP) remove the temporary before
-// they end the program, which then ends by that signal, as a shell expects. A signal that the
-// program ignores or handles itself is left as it is.
-class RemovedOnSignal {
-public:
-    RemovedOnSignal(int folder, const std::string& name)
-    {
-        if (name.size() >= sizeof g_temporaryName)
-            return;
-        std::memcpy(g_temporaryName, name.c_str(), name.size() + 1);
-        g_temporaryFolder = folder;
-        struct sigaction action {};
-        action.sa_handler = removeTemporaryAndEnd;
-        sigemptyset(&action.sa_mask);
-        for (const int signal : kEndingSignals)
-            sigaddset(&action.sa_mask, signal);
-        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-            m_installed[i] = ::sigaction(kEndingSignals[i], nullptr, &m_old[i]) == 0 &&
-                             m_old[i].sa_handler == SIG_DFL &&
-                             ::sigaction(kEndingSignals[i], &action, nullptr) == 0;
-        }
-    }
-    RemovedOnSignal(const RemovedOnSignal&) = delete;
-    RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
-    ~RemovedOnSignal()
-    {
-        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-            if (m_installed[i])
-                ::sigaction(kEndingSignals[i], &m_old[i], nullptr);
-        }
-        g_temporaryFolder = -1;
-    }
-
-private:
-    std::array<struct sigaction, kEndingSignals.size()> m_old{};
-    std::array<bool, kEndingSignals.size()> m_installed{};
-};
 
 // The access ACL of from, exactly, on to: copied when from has one, and removed from to when it
 // has none (the folder's default ACL may have given to one). A file system without extended
@@ -90,15 +39,12 @@ bool keepAcl(int from, int to, const SystemCalls& calls)
 }
 
 // Gives the temporary what the list had: its owner and group, then its mode (a change of owner
-// clears the set-id bits), then its access ACL. Anything that cannot be kept exactly leaves the
-// rename out (NotByRename).
-WriteResult keepAccess(int temporary, const ReplacedList& old, const SystemCalls& calls)
+// clears the set-id bits), then its access ACL.
+bool keepAccess(int temporary, const ReplacedList& old, const SystemCalls& calls)
 {
-    if (calls.fchown(temporary, old.info.st_uid, old.info.st_gid) != 0)
-        return WriteResult::NotByRename;
-    if (calls.fchmod(temporary, old.info.st_mode & 07777) != 0)
-        return WriteResult::Failed;
-    return keepAcl(old.fd, temporary, calls) ? WriteResult::Written : WriteResult::NotByRename;
+    return calls.fchown(temporary, old.info.st_uid, old.info.st_gid) == 0 &&
+           calls.fchmod(temporary, old.info.st_mode & 07777) == 0 &&
+           keepAcl(old.fd, temporary, calls);
 }
 
 // A new list in a setgid folder is the folder's group's to read and change, whatever the
@@ -118,22 +64,22 @@ bool shareWithFoldersGroup(int folder, int temporary, const SystemCalls& calls)
 // file system has no hard links, a rename that refuses to replace does the same. Over NFS, a
 // link whose reply was lost is done again and says EEXIST: the temporary's two links then tell
 // that the list is this writer's.
-WriteResult placeNewList(int folder, const std::string& temporary, const std::string& name,
-                         const SystemCalls& calls)
+WriteOutcome placeNewList(int folder, const std::string& temporary, const std::string& name,
+                          const SystemCalls& calls)
 {
     int placed = calls.linkat(folder, temporary.c_str(), folder, name.c_str());
     if (placed != 0 && errno == EEXIST) {
         struct stat info {};
         if (calls.fstatat(folder, temporary.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             info.st_nlink == 2)
-            return WriteResult::Written;
+            return {WriteResult::Written};
         errno = EEXIST;
     }
     if (placed != 0 && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS))
         placed = calls.renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE);
     if (placed == 0)
-        return WriteResult::Written;
-    return errno == EEXIST ? WriteResult::Exists : WriteResult::Failed;
+        return {WriteResult::Written};
+    return {errno == EEXIST ? WriteResult::Exists : WriteResult::Failed, errno};
 }
 
 // What the names of the temporaries of the list named listName start with.
@@ -177,6 +123,49 @@ int makeTemporary(int folder, std::string_view listName, mode_t mode, std::strin
     return -1;
 }
 
+// Writes content to a temporary of this writer's own beside the list named listName, which takes
+// like's access (or a new list's), and puts it in place as name: over the list like when name is
+// that list's, else never over a file that stands there.
+WriteOutcome writeBeside(int folder, const std::string& listName, const std::string& name,
+                         std::string_view content, const std::optional<ReplacedList>& like,
+                         const SystemCalls& calls)
+{
+    const WriteUnderWay underWay; // from before the temporary is made until it is placed or gone
+    const bool over = like && name == listName;
+    std::string temporary;
+    const int fd = makeTemporary(folder, listName, like ? 0600 : 0644, temporary, calls);
+    if (fd < 0)
+        return {WriteResult::Failed, errno, like && (errno == EACCES || errno == EPERM)};
+
+    WriteOutcome outcome{WriteResult::Written};
+    const auto failed = [&outcome] {
+        if (outcome.result == WriteResult::Written)
+            outcome = {WriteResult::Failed, errno};
+    };
+    if (like && !keepAccess(fd, *like, calls))
+        outcome = {WriteResult::Failed, errno, true};
+    else if ((!like && !shareWithFoldersGroup(folder, fd, calls)) ||
+             !writeAt(fd, content, 0, calls) || calls.fsync(fd) != 0)
+        failed();
+    // Over NFS, an error of the write-back can first show here.
+    if (calls.close(fd) != 0)
+        failed();
+    if (outcome.result == WriteResult::Written && over) {
+        if (calls.renameat2(folder, temporary.c_str(), folder, name.c_str(), 0) != 0)
+            failed();
+    } else if (outcome.result == WriteResult::Written) {
+        outcome = placeNewList(folder, temporary, name, calls);
+    }
+    // Only this writer's own temporary is ever removed: after a link it is a second name of the
+    // new file, after a failure what is left of the attempt.
+    if (outcome.result != WriteResult::Written || !over)
+        calls.unlinkat(folder, temporary.c_str(), 0);
+    // Make the rename or the link itself durable.
+    if (outcome.result == WriteResult::Written)
+        (void)calls.fsync(folder);
+    return outcome;
+}
+
 } // namespace
 
 bool isTemporaryOf(std::string_view name, std::string_view listName)
@@ -189,46 +178,16 @@ bool isTemporaryOf(std::string_view name, std::string_view listName)
     return random.find_first_not_of(kRandomAlphabet) == std::string_view::npos;
 }
 
-WriteResult replaceFileAtomically(int folder, const std::string& name, std::string_view content,
-                                  const std::optional<ReplacedList>& old, const SystemCalls& calls)
+WriteOutcome replaceFileAtomically(int folder, const std::string& name, std::string_view content,
+                                   const std::optional<ReplacedList>& old, const SystemCalls& calls)
 {
-    // Only root may give a file away: anyone else's temporary would take the list from its owner.
-    const uid_t writer = ::geteuid();
-    if (old && writer != 0 && writer != old->info.st_uid)
-        return WriteResult::NotByRename;
-    std::string temporary;
-    const int fd = makeTemporary(folder, name, old ? 0600 : 0644, temporary, calls);
-    if (fd < 0)
-        return old && (errno == EACCES || errno == EPERM) ? WriteResult::NotByRename
-                                                          : WriteResult::Failed;
-    const RemovedOnSignal removed(folder, temporary);
+    return writeBeside(folder, name, name, content, old, calls);
+}
 
-    WriteResult result = old ? keepAccess(fd, *old, calls)
-                             : (shareWithFoldersGroup(folder, fd, calls) ? WriteResult::Written
-                                                                         : WriteResult::Failed);
-    if (result == WriteResult::Written && !(writeAt(fd, content, 0, calls) && calls.fsync(fd) == 0))
-        result = WriteResult::Failed;
-    // Over NFS, an error of the write-back can first show here.
-    if (calls.close(fd) != 0 && result == WriteResult::Written)
-        result = WriteResult::Failed;
-    if (result == WriteResult::Written && old) {
-        if (calls.renameat2(folder, temporary.c_str(), folder, name.c_str(), 0) != 0)
-            result = WriteResult::Failed;
-    } else if (result == WriteResult::Written) {
-        result = placeNewList(folder, temporary, name, calls);
-    }
-    // Only this writer's own temporary is ever removed: after a link it is a second name of the
-    // new list, after a failure what is left of the attempt. errno keeps the failure's cause.
-    const int error = errno;
-    if (result != WriteResult::Written || !old)
-        calls.unlinkat(folder, temporary.c_str(), 0);
-    if (result != WriteResult::Written) {
-        errno = error;
-        return result;
-    }
-    // Make the rename or the link itself durable.
-    (void)calls.fsync(folder);
-    return WriteResult::Written;
+WriteOutcome makeWithAccessOf(int folder, const std::string& listName, const std::string& name,
+                              const ReplacedList& list, const SystemCalls& calls)
+{
+    return writeBeside(folder, listName, name, {}, list, calls);
 }
 
 } // namespace zorva

@@ -1,9 +1,11 @@
-// Reading the dictionary file (only a regular file, only the size it had once locked) and the
-// locked update, which puts the new list in place by a rename or in place.
+// The dictionary's front: each operation opens the list, reads or writes it, and closes it; the
+// file's reading is in list_file, the writer in list_writer.
 #include "wordlist/dictionary.h"
 
 #include "wordlist/atomic_file.h"
-#include "wordlist/in_place.h"
+#include "wordlist/journal.h"
+#include "wordlist/list_file.h"
+#include "wordlist/list_writer.h"
 #include "wordlist/lock_wait.h"
 
 #include <algorithm>
@@ -17,303 +19,6 @@
 namespace zorva {
 namespace {
 
-// A list file opened through the path given, so that links are followed as the kernel follows
-// them (its protection of links in shared folders included): without blocking (a FIFO), and only
-// when it is a regular file (a device, a directory or a socket is refused).
-class ListFile {
-public:
-    enum class State { Open, Missing, Unreadable };
-
-    /// For reading.
-    ListFile(const std::filesystem::path& path, const SystemCalls& calls)
-        : ListFile(calls.openat(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0), path,
-                   calls)
-    {
-    }
-
-    /// For reading and writing: what a writer needs, to take the writers' lock, and the test of
-    /// whether this user may change the list at all.
-    static ListFile forWriting(const std::filesystem::path& path, const SystemCalls& calls)
-    {
-        return ListFile(
-            calls.openat(AT_FDCWD, path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0),
-            path, calls);
-    }
-
-    State state() const { return m_state; }
-    /// Why the open failed (errno), or 0.
-    int error() const { return m_error; }
-    /// The size when opened, or when last looked at again: nothing beyond it is ever read.
-    std::size_t size() const { return m_size; }
-
-    /// Takes the size afresh, once the lock is held: a writer may have rewritten the file in
-    /// place since it was opened. False when the system cannot tell it.
-    bool lookAgain()
-    {
-        if (m_calls->fstat(m_fd.get(), &m_info) != 0)
-            return false;
-        m_size = static_cast<std::size_t>(m_info.st_size);
-        return true;
-    }
-
-    /// Bytes [offset, offset + length) of the file; nothing on a read error. Fewer bytes when
-    /// the file shrank meanwhile.
-    std::optional<std::string> read(std::size_t offset, std::size_t length,
-                                    std::size_t room = 0) const
-    {
-        std::string bytes;
-        bytes.reserve(length + room);
-        bytes.resize(length);
-        std::size_t done = 0;
-        while (done < length) {
-            const ssize_t n = m_calls->pread(m_fd.get(), bytes.data() + done, length - done,
-                                             static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return std::nullopt;
-            if (n == 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        bytes.resize(done);
-        return bytes;
-    }
-
-    /// The descriptor and status of the file open (state Open).
-    int fd() const { return m_fd.get(); }
-    const struct stat& info() const { return m_info; }
-
-private:
-    ListFile(int fd, const std::filesystem::path& path, const SystemCalls& calls)
-        : m_calls(&calls), m_fd(fd, calls)
-    {
-        if (fd < 0) {
-            m_error = errno;
-            m_state = nothingAt(path, calls) ? State::Missing : State::Unreadable;
-            return;
-        }
-        if (calls.fstat(fd, &m_info) != 0) {
-            m_error = errno;
-            return;
-        }
-        if (!S_ISREG(m_info.st_mode))
-            return; // Unreadable, with no error: not a file
-        m_size = static_cast<std::size_t>(m_info.st_size);
-        m_state = State::Open;
-    }
-
-    // True when no directory entry at all stands at path: not even a dangling link, and not
-    // even a folder on the way (a file where a folder should be).
-    static bool nothingAt(const std::filesystem::path& path, const SystemCalls& calls)
-    {
-        if (errno != ENOENT && errno != ENOTDIR)
-            return false;
-        struct stat info {};
-        return calls.fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 &&
-               (errno == ENOENT || errno == ENOTDIR);
-    }
-
-    const SystemCalls* m_calls;
-    Descriptor m_fd;
-    State m_state = State::Unreadable;
-    int m_error = 0;
-    struct stat m_info {};
-    std::size_t m_size = 0;
-};
-
-struct FileBytes {
-    ListFile::State state;
-    std::string bytes;
-};
-
-FileBytes readWhole(const ListFile& file)
-{
-    if (file.state() != ListFile::State::Open)
-        return {file.state(), {}};
-    auto bytes = file.read(0, file.size(), kTextRoom);
-    if (!bytes)
-        return {ListFile::State::Unreadable, {}};
-    return {ListFile::State::Open, std::move(*bytes)};
-}
-
-// Whether two open descriptors are one file, told apart by device and inode.
-bool sameFile(int one, int other, const SystemCalls& calls)
-{
-    struct stat a {};
-    struct stat b {};
-    return calls.fstat(one, &a) == 0 && calls.fstat(other, &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
-}
-
-// Why a list could not be read, from its look.
-Cause readCause(const ListFile& file)
-{
-    if (file.state() == ListFile::State::Missing)
-        return Cause::Missing;
-    if (file.state() == ListFile::State::Open)
-        return Cause::Unknown; // opened, then a read failed
-    switch (file.error()) {
-    case 0: // opened, and not a regular file
-        return S_ISDIR(file.info().st_mode) ? Cause::Folder : Cause::NotAFile;
-    case ENOENT: // a link that leads nowhere
-        return Cause::Missing;
-    case EACCES:
-    case EPERM:
-        return Cause::ReadForbidden;
-    case EISDIR:
-        return Cause::Folder;
-    case ENXIO: // a socket
-        return Cause::NotAFile;
-    default:
-        return Cause::Unknown;
-    }
-}
-
-// Why a list could not be written, from the error of the call that failed.
-Cause writeCause(int error)
-{
-    switch (error) {
-    case EACCES:
-        return Cause::FolderForbidden;
-    case ENOENT:
-    case ENOTDIR:
-        return Cause::FolderMissing;
-    case ENOSPC:
-    case EDQUOT:
-        return Cause::DiskFull;
-    case EROFS:
-        return Cause::ReadOnlyDisk;
-    default:
-        return Cause::Unknown;
-    }
-}
-
-// Where a list stands or is to be made: its folder, open, and its name there.
-struct Place {
-    Descriptor folder;
-    std::string name;
-};
-
-// The place of the list that path names, its links resolved; for a missing list, where it is to
-// be made, in the folder that path reaches. Nothing when there is no such place or its folder
-// cannot be opened.
-std::optional<Place> placeOf(const std::filesystem::path& path, ListFile::State state,
-                             const SystemCalls& calls)
-{
-    std::error_code ec;
-    std::filesystem::path real;
-    if (state == ListFile::State::Open)
-        real = std::filesystem::canonical(path, ec);
-    else
-        real = std::filesystem::canonical(path.has_parent_path() ? path.parent_path() : ".", ec) /
-               path.filename();
-    if (ec) {
-        errno = ec.value();
-        return std::nullopt;
-    }
-    Descriptor folder(
-        calls.openat(AT_FDCWD, real.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0),
-        calls);
-    if (folder.get() < 0)
-        return std::nullopt;
-    return Place{std::move(folder), real.filename()};
-}
-
-// The list a writer is about to change: open for writing and locked, its name in its folder
-// leading to it; or missing, with the place where it is to be made (none where there is no such
-// place: it is read, and nothing is written).
-struct HeldList {
-    std::optional<ListFile> file;
-    std::optional<Place> place;
-    std::optional<UpdateResult> failure;
-    Cause cause = Cause::Unknown; // why it failed, or why a missing list has no place
-};
-
-// Opens the list for writing and locks it, within one deadline; then, under the lock, opens its
-// name again, as another writer may have put a new list in its place meanwhile: that one is then
-// looked at and locked in turn. An open, not a stat, as a stat over NFS may answer from the
-// client's cache. A list that is missing takes no lock (there is nothing to lock): it is made
-// with a link, which never replaces a list made meanwhile.
-HeldList holdList(const std::filesystem::path& path, bool mayCreate, const SystemCalls& calls)
-{
-    HeldList held;
-    const LockDeadline deadline(kLockTimeout);
-    while (!deadline.passed()) {
-        ListFile look(path, calls);
-        if (look.state() == ListFile::State::Unreadable ||
-            (look.state() == ListFile::State::Missing && !mayCreate)) {
-            held.failure = UpdateResult::Unreadable;
-            held.cause = readCause(look);
-            return held;
-        }
-        if (look.state() == ListFile::State::Missing) {
-            held.place = placeOf(path, look.state(), calls);
-            if (!held.place)
-                held.cause = writeCause(errno);
-            held.file.emplace(std::move(look));
-            return held;
-        }
-        ListFile list = ListFile::forWriting(path, calls);
-        if (list.state() != ListFile::State::Open && list.error() == ENOENT)
-            continue; // gone meanwhile
-        if (list.error() == EACCES || list.error() == EPERM ||
-            (list.state() == ListFile::State::Open && (list.info().st_mode & 0222) == 0)) {
-            // Only a user who may write the list changes it; and a list made read-only on
-            // purpose stays as it is, even for a user whom the system would let through.
-            held.failure = UpdateResult::NotAllowed;
-            return held;
-        }
-        if (list.state() != ListFile::State::Open) {
-            held.failure = list.error() == 0 ? UpdateResult::Unreadable : UpdateResult::Unwritable;
-            held.cause = list.error() == 0 ? readCause(list) : writeCause(list.error());
-            return held;
-        }
-        switch (lockList(list.fd(), LOCK_EX, deadline, calls)) {
-        case LockResult::Locked:
-            if (!list.lookAgain()) {
-                held.failure = UpdateResult::Unreadable;
-                return held;
-            }
-            break;
-        case LockResult::Busy:
-            held.failure = UpdateResult::Busy;
-            return held;
-        case LockResult::NoLockService:
-            held.failure = UpdateResult::NoLockService;
-            return held;
-        case LockResult::Failed:
-            held.failure = UpdateResult::Unwritable;
-            held.cause = writeCause(errno);
-            return held;
-        }
-        auto place = placeOf(path, list.state(), calls);
-        if (!place) {
-            held.failure = UpdateResult::Unwritable;
-            held.cause = writeCause(errno);
-            return held;
-        }
-        const Descriptor there(calls.openat(place->folder.get(), place->name.c_str(),
-                                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0),
-                               calls);
-        if (there.get() >= 0 && sameFile(there.get(), list.fd(), calls)) {
-            held.file.emplace(std::move(list));
-            held.place = std::move(place);
-            return held;
-        }
-        // When the path still leads to the locked file, the path and the name it resolves to
-        // are two files (a link changed, or a name the kernel made up): nothing is written.
-        // Otherwise another list stands there now, and that one is locked in turn.
-        const ListFile again(path, calls);
-        if (again.state() == ListFile::State::Open && sameFile(again.fd(), list.fd(), calls)) {
-            held.failure = UpdateResult::Unreadable;
-            return held;
-        }
-    }
-    held.failure = UpdateResult::Busy;
-    return held;
-}
-
 UpdateResult resultOf(WriteResult written)
 {
     switch (written) {
@@ -322,31 +27,9 @@ UpdateResult resultOf(WriteResult written)
     case WriteResult::Exists:
         return UpdateResult::Unchanged;
     case WriteResult::Failed:
-    case WriteResult::NotByRename:
         break;
     }
     return UpdateResult::Unwritable;
-}
-
-// A list open for reading, under the readers' shared lock, so that no rewrite in place is seen
-// half done. Where no lock can be had but for another's (no lock service, a read-only share, a
-// file system without locks), the list is read all the same: nothing would ever lock it there.
-struct ReadList {
-    ListFile file;
-    bool busy = false; // writers held it past the deadline: nothing may be read
-};
-
-ReadList openToRead(const std::filesystem::path& path, const SystemCalls& calls,
-                    std::chrono::milliseconds wait = kLockTimeout)
-{
-    ReadList list{ListFile(path, calls)};
-    if (list.file.state() != ListFile::State::Open)
-        return list;
-    const LockResult locked = lockList(list.file.fd(), LOCK_SH, LockDeadline(wait), calls);
-    list.busy = locked == LockResult::Busy;
-    if (locked == LockResult::Locked && !list.file.lookAgain())
-        list.busy = true;
-    return list;
 }
 
 } // namespace
@@ -392,7 +75,7 @@ std::int32_t Dictionary::slotCount() const
 
 std::optional<std::string> Dictionary::readBytes() const
 {
-    const ReadList list = openToRead(location().read, m_calls);
+    const ReadList list = openToRead(location().read, m_calls, kLockTimeout);
     if (list.busy) {
         m_cause = Cause::Busy;
         return std::nullopt;
@@ -424,7 +107,7 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& bytes)>& c
         if (create && initialText) {
             file = {ListFile::State::Open, std::string(*initialText)};
         } else if (create && where.read != where.write) {
-            const ReadList shipped = openToRead(where.read, m_calls);
+            const ReadList shipped = openToRead(where.read, m_calls, kLockTimeout);
             file = readWhole(shipped.file);
             m_cause = readCause(shipped.file);
         } else {
@@ -439,19 +122,10 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& bytes)>& c
             m_cause = held.cause;
             return UpdateResult::Unwritable;
         }
-        std::optional<ReplacedList> old;
-        if (!create)
-            old = ReplacedList{held.file->fd(), held.file->info()};
-        WriteResult written = replaceFileAtomically(held.place->folder.get(), held.place->name,
-                                                    file.bytes, old, m_calls);
-        if (written == WriteResult::NotByRename) {
-            const auto before = held.file->read(0, held.file->size());
-            written = before ? rewriteInPlace(held.file->fd(), *before, file.bytes, m_calls)
-                             : WriteResult::Failed;
-        }
-        m_cause = writeCause(errno);
-        if (written != WriteResult::Exists)
-            return resultOf(written);
+        const WriteOutcome written = writeList(held, file.bytes, m_calls);
+        m_cause = writeCause(written.error);
+        if (written.result != WriteResult::Exists)
+            return resultOf(written.result);
     }
     return UpdateResult::Unwritable;
 }
@@ -513,10 +187,9 @@ UpdateResult Dictionary::create(std::string_view bytes) const
         return UpdateResult::Unwritable;
     }
     // A list made meanwhile, here or on another machine, stands: it is kept (Unchanged).
-    const WriteResult written =
-        replaceFileAtomically(place->folder.get(), place->name, bytes, std::nullopt, m_calls);
-    m_cause = writeCause(errno);
-    return resultOf(written);
+    const WriteOutcome written = writeNewList(*place, bytes, m_calls);
+    m_cause = writeCause(written.error);
+    return resultOf(written.result);
 }
 
 } // namespace zorva

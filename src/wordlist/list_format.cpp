@@ -136,6 +136,29 @@ std::optional<Line> LineReader::next()
     return line;
 }
 
+std::size_t lineEndFrom(std::string_view text, std::size_t start)
+{
+    Separators separators(text, start);
+    std::size_t end = separators.next();
+    while (end < text.size() && text[end] == ',')
+        end = separators.next();
+    if (end == text.size())
+        return end;
+    return text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2 : end + 1;
+}
+
+std::size_t lineStartBefore(std::string_view text, std::size_t end)
+{
+    // Past the line's own end first: a CR LF, or one CR or LF.
+    if (end > 0 && text[end - 1] == '\n')
+        --end;
+    if (end > 0 && text[end - 1] == '\r')
+        --end;
+    while (end > 0 && !isLineEnd(text[end - 1]))
+        --end;
+    return end;
+}
+
 std::size_t listStart(std::string_view bytes)
 {
     std::size_t at = 0;

@@ -77,6 +77,13 @@ private:
     std::size_t m_pos = 0;
 };
 
+/// Where the line that starts at start ends: just after its line end (CR LF, a lone LF or a lone
+/// CR, as LineReader reads them), or at the end of the text.
+std::size_t lineEndFrom(std::string_view text, std::size_t start);
+
+/// Where the line that ends at end (just after its line end, or at the end of the text) starts.
+std::size_t lineStartBefore(std::string_view text, std::size_t end);
+
 /// Where the list starts in file bytes: after the byte-order marks and line ends that stand
 /// before its first line (an editor's blank lines, a mark saved twice). Every reader skips them
 /// and a rewrite drops them.

@@ -30,6 +30,8 @@ SystemCalls::SystemCalls()
       fgetxattr([](int fd, const char* name, void* value, std::size_t size) {
           return ::fgetxattr(fd, name, value, size);
       }),
+      flistxattr(
+          [](int fd, char* names, std::size_t size) { return ::flistxattr(fd, names, size); }),
       fsetxattr([](int fd, const char* name, const void* value, std::size_t size, int flags) {
           return ::fsetxattr(fd, name, value, size, flags);
       }),
@@ -63,6 +65,28 @@ bool writeAt(int fd, std::string_view bytes, std::size_t offset, const SystemCal
         offset += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+std::optional<std::string> readAt(int fd, std::size_t offset, std::size_t length,
+                                  const SystemCalls& calls, std::size_t room)
+{
+    std::string bytes;
+    bytes.reserve(length + room);
+    bytes.resize(length);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n =
+            calls.pread(fd, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
 }
 
 Descriptor::Descriptor(Descriptor&& other) noexcept

@@ -2,10 +2,10 @@
 // watch any of them, make it fail as the system would, or stop the process there.
 #pragma once
 
-#include <array>
-#include <csignal>
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -24,6 +24,7 @@ struct SystemCalls {
     std::function<int(int fd, uid_t owner, gid_t group)> fchown;
     std::function<int(int fd, mode_t mode)> fchmod;
     std::function<ssize_t(int fd, const char* name, void* value, std::size_t size)> fgetxattr;
+    std::function<ssize_t(int fd, char* names, std::size_t size)> flistxattr;
     std::function<int(int fd, const char* name, const void* value, std::size_t size, int flags)>
         fsetxattr;
     std::function<int(int fd, const char* name)> fremovexattr;
@@ -37,14 +38,16 @@ struct SystemCalls {
     SystemCalls();
 };
 
-/// The signals by which a user ends the program (Ctrl-C, kill, a logout): a write that they
-/// interrupt cleans up, or finishes, before the program ends by them.
-inline constexpr std::array<int, 3> kEndingSignals{SIGINT, SIGTERM, SIGHUP};
-
 /// Writes all of bytes at offset, through the table's pwrite, a piece at a time when the system
 /// takes them so; an interrupted call is made again. False with errno set when a write fails (or
 /// takes nothing: EIO).
 bool writeAt(int fd, std::string_view bytes, std::size_t offset, const SystemCalls& calls);
+
+/// Bytes [offset, offset + length) of the file open as fd, read through the table's pread (an
+/// interrupted call is made again), with room for `room` more; fewer when the file ends before.
+/// Nothing, errno set, when a read fails.
+std::optional<std::string> readAt(int fd, std::size_t offset, std::size_t length,
+                                  const SystemCalls& calls, std::size_t room = 0);
 
 /// A descriptor closed with its owner, through the table's close.
 class Descriptor {

@@ -6,6 +6,7 @@
 #include "wordlist/add_word.h"
 #include "wordlist/atomic_file.h"
 #include "wordlist/dictionary.h"
+#include "wordlist/ending_signals.h"
 #include "wordlist/lock_wait.h"
 
 #include <atomic>
@@ -879,20 +880,20 @@ INSTANTIATE_TEST_SUITE_P(
                  UpdateResult::Written, " 10,LOUP,\r\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// Ctrl-C, kill or a logout in the middle of a write: by a rename, the writer removes its
-// temporary and the list stays as it was; in place, the rewrite ends first. Either way the program
-// then ends by that signal, as a shell expects, and nothing is left beside the list.
+// Ctrl-C, kill or a logout in the middle of a write, by a rename or in place: the write ends
+// first, and the program then ends by that signal, as a shell expects, with nothing left beside
+// the list.
 TEST(Update, AWriteEndedByASignalLeavesNothingBehindAndEndsByThatSignal)
 {
-    const std::string before = " 10,CHAT,,,,,,,,,,\r\n";
     const std::string after = " 10,CHAT,LOUP,,,,,,,,,\r\n";
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         for (const bool inPlace : {false, true}) {
             TempDir dir;
-            writeFile(dir / "dico.txt", before);
+            writeFile(dir / "dico.txt", " 10,CHAT,,,,,,,,,,\r\n");
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
+                holdEndingSignalsDuringWrites();
                 SystemCalls calls;
                 if (inPlace)
                     failsOnCreate(EACCES)(calls);
@@ -915,7 +916,7 @@ TEST(Update, AWriteEndedByASignalLeavesNothingBehindAndEndsByThatSignal)
             const std::string row =
                 std::string(::strsignal(signal)) + (inPlace ? ", in place" : "");
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << row;
-            EXPECT_EQ(readFile(dir / "dico.txt"), inPlace ? after : before) << row;
+            EXPECT_EQ(readFile(dir / "dico.txt"), after) << row;
             EXPECT_EQ(filesIn(dir.path()), kListAlone) << row;
         }
     }

@@ -78,7 +78,8 @@ TEST_P(RewriteInPlace, EveryWriteLeavesTheOldListOrTheNewWithBlankLinesAtMost)
         if (whole != change.old && whole != change.now)
             ++mixtures;
     };
-    ASSERT_EQ(rewriteInPlace(3, change.old, change.now, file.calls()), WriteResult::Written);
+    ASSERT_EQ(rewriteInPlaceUnprotected(3, change.old, change.now, file.calls()).result,
+              WriteResult::Written);
     EXPECT_EQ(file.bytes, change.now);
     EXPECT_EQ(mixtures, 0) << "after " << file.writes << " writes";
 }
@@ -120,9 +121,10 @@ TEST(InPlace, AFullDiskLeavesTheListAsItWas)
         }
         return real(fd, data, std::min(size, kBig.size() + room - at), offset);
     };
-    EXPECT_EQ(rewriteInPlace(3, kBig, linesOf(1, 1, kWord) + linesOf(2, 1999), calls),
-              WriteResult::Failed);
-    EXPECT_EQ(errno, ENOSPC);
+    const WriteOutcome outcome =
+        rewriteInPlaceUnprotected(3, kBig, linesOf(1, 1, kWord) + linesOf(2, 1999), calls);
+    EXPECT_EQ(outcome.result, WriteResult::Failed);
+    EXPECT_EQ(outcome.error, ENOSPC);
     EXPECT_EQ(file.bytes, kBig);
 }
 
@@ -142,7 +144,7 @@ TEST(InPlace, AnInterruptedWriteIsMadeAgain)
         return real(fd, data, size, offset);
     };
     const std::string now = linesOf(1, 1, kWord) + linesOf(2, 1999);
-    EXPECT_EQ(rewriteInPlace(3, kBig, now, calls), WriteResult::Written);
+    EXPECT_EQ(rewriteInPlaceUnprotected(3, kBig, now, calls).result, WriteResult::Written);
     EXPECT_EQ(file.bytes, now);
 }
 

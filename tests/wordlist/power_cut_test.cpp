@@ -141,6 +141,10 @@ std::vector<std::string> manyWords(int count)
     return words;
 }
 
+// Where a writer that died first was cut: in its last write to the list, or its first write to
+// another file (the journal), at the write's first page boundary.
+enum class DiedIn { TheList, AnotherFile };
+
 // A writer that died at a cut point: what it was doing, and where.
 struct DeadWriter {
     Change change;
@@ -153,6 +157,7 @@ struct Row {
     Change change;
     /// A pupil's write that died on this list first, left as it left it.
     std::optional<Change> before = std::nullopt;
+    DiedIn diedIn = DiedIn::TheList;
 };
 
 void PrintTo(const Row& row, std::ostream* out)
@@ -250,7 +255,7 @@ TEST_P(PowerCutInPlace, TheNextReaderFindsTheOldListOrTheNewAndTheNextWriterACle
         GTEST_SKIP() << "needs root, to act as a pupil without an account";
     const Row& row = GetParam();
 
-    // A writer that died first dies in its last write to the list, at its first page boundary.
+    // A writer that died first, where the row says.
     std::optional<DeadWriter> dead;
     if (row.before) {
         PowerCut counting;
@@ -263,13 +268,14 @@ TEST_P(PowerCutInPlace, TheNextReaderFindsTheOldListOrTheNewAndTheNextWriterACle
         }
         const auto& writes = counting.count().writes;
         for (std::size_t w = 0; w < writes.size(); ++w) {
-            if (std::filesystem::path(writes[w].file) == fixture.list()) {
-                const std::size_t through = writes[w].cuts.size() > 1 ? writes[w].cuts[1] : 0;
-                dead = DeadWriter{*row.before,
-                                  {CutPoint::Kind::Write, static_cast<int>(w + 1), through, 0}};
-            }
+            const bool list = std::filesystem::path(writes[w].file) == fixture.list();
+            if (list != (row.diedIn == DiedIn::TheList) || (dead && !list))
+                continue;
+            const std::size_t through = writes[w].cuts.size() > 1 ? writes[w].cuts[1] : 0;
+            dead = DeadWriter{*row.before,
+                              {CutPoint::Kind::Write, static_cast<int>(w + 1), through, 0}};
         }
-        ASSERT_TRUE(dead) << "the first writer never wrote the list";
+        ASSERT_TRUE(dead) << "the first writer never wrote there";
     }
 
     // The counting run: the write goes through, and tells where it may be cut. The list stays
@@ -285,6 +291,10 @@ TEST_P(PowerCutInPlace, TheNextReaderFindsTheOldListOrTheNewAndTheNextWriterACle
             ASSERT_EQ(writer.update(row.change), UpdateResult::Written);
         }
         now = readFile(fixture.list());
+        for (const User& reader : {kOutsider, kPupil}) {
+            const As as(reader);
+            EXPECT_EQ(Dictionary(fixture.list()).readBytes(), now) << "the write did not stand";
+        }
         struct stat info {};
         ASSERT_EQ(::stat(fixture.list().c_str(), &info), 0);
         EXPECT_EQ(info.st_uid, 0u);
@@ -388,7 +398,9 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"delete_makes_the_first_line_shorter", listOf(200, "\r\n", 0), deleting({wordOf(10)})},
         Row{"import_of_many_words", listOf(100, "\r\n"), adding(manyWords(400))},
         Row{"journal_of_many_pages", listOf(600, "\r\n"), adding({"ZORVA"})},
-        Row{"after_a_writer_that_died", listOf(200, "\r\n"), adding({"ZORVA"}), adding({"AVANT"})}),
+        Row{"after_a_writer_that_died", listOf(200, "\r\n"), adding({"ZORVA"}), adding({"AVANT"})},
+        Row{"after_a_writer_that_died_in_its_journal", listOf(200, "\r\n"), adding({"ZORVA"}),
+            adding({"AVANT"}), DiedIn::AnotherFile}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The model itself, on one file: a write of three pages (its first piece partial), an fsync, a

@@ -3,7 +3,9 @@
 // was not yet synced reaching the disk (a power cut). The next reader must find the old list or
 // the new one, byte for byte, and after the next writer's add the check names nothing. Run as
 // root: the pupil is the same process under the pupil's ids (seteuid), so that the writer's real
-// choice between a rename and a write in place is made; skipped otherwise.
+// choice between a rename and a write in place is made; skipped otherwise. Each row prints how
+// many cut points it has and what the readers found at each kind of cut. Below, the model of the
+// disk itself, on one file.
 #include "cli/list_check.h"
 #include "list_model.h"
 #include "power_cut.h"

@@ -73,6 +73,8 @@ int listWords(const Dictionary& dictionary, std::ostream& out, std::ostream& err
 
 int checkWords(const Dictionary& dictionary, std::ostream& out, std::ostream& err)
 {
+    // Before the list is read: a reader who may write it puts an interrupted write right.
+    const Dictionary::Protection protection = dictionary.protection();
     const auto bytes = readList(dictionary, &Dictionary::readBytes, err);
     if (!bytes)
         return kFailure;
@@ -84,6 +86,20 @@ int checkWords(const Dictionary& dictionary, std::ostream& out, std::ostream& er
             << ", qui garde les verrous sur chaque machine : deux machines peuvent alors écrire "
                "la liste en même temps, et des mots ajoutés se perdent. Montez-le sans cette "
                "option.\n";
+    }
+    const std::string journal = shown(dictionary.journalName());
+    if (protection == Dictionary::Protection::Interrupted) {
+        out << "Écriture interrompue : un programme arrêté au milieu d'une écriture a laissé le "
+               "journal "
+            << journal
+            << " ; la liste est lue comme avant cette écriture, et remise ainsi par la prochaine "
+               "qui peut l'écrire.\n";
+    } else if (protection == Dictionary::Protection::NoJournal) {
+        out << "Attention : d'autres peuvent écrire cette liste, et elle n'a pas de journal ("
+            << journal
+            << ") : une écriture interrompue chez eux (machine éteinte, session fermée) peut la "
+               "laisser abîmée. Son journal se fait à la prochaine écriture de son propriétaire "
+               "(un mot ajouté ou supprimé).\n";
     }
     for (const auto& left : dictionary.leftTemporaries()) {
         out << "Fichier laissé par une écriture interrompue : " << shown(left.name) << " ("

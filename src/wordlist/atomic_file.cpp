@@ -39,12 +39,17 @@ bool keepAcl(int from, int to, const SystemCalls& calls)
 }
 
 // Gives the temporary what the list had: its owner and group, then its mode (a change of owner
-// clears the set-id bits), then its access ACL.
-bool keepAccess(int temporary, const ReplacedList& old, const SystemCalls& calls)
+// clears the set-id bits), then its access ACL. An owner or a group, or an ACL, that the system
+// will not give it leaves the list to be written in place (notKept).
+WriteOutcome keepAccess(int temporary, const ReplacedList& old, const SystemCalls& calls)
 {
-    return calls.fchown(temporary, old.info.st_uid, old.info.st_gid) == 0 &&
-           calls.fchmod(temporary, old.info.st_mode & 07777) == 0 &&
-           keepAcl(old.fd, temporary, calls);
+    if (calls.fchown(temporary, old.info.st_uid, old.info.st_gid) != 0)
+        return {WriteResult::Failed, errno, true};
+    if (calls.fchmod(temporary, old.info.st_mode & 07777) != 0)
+        return {WriteResult::Failed, errno};
+    if (!keepAcl(old.fd, temporary, calls))
+        return {WriteResult::Failed, errno, true};
+    return {WriteResult::Written};
 }
 
 // A new list in a setgid folder is the folder's group's to read and change, whatever the
@@ -137,15 +142,14 @@ WriteOutcome writeBeside(int folder, const std::string& listName, const std::str
     if (fd < 0)
         return {WriteResult::Failed, errno, like && (errno == EACCES || errno == EPERM)};
 
-    WriteOutcome outcome{WriteResult::Written};
+    WriteOutcome outcome = like ? keepAccess(fd, *like, calls) : WriteOutcome{WriteResult::Written};
     const auto failed = [&outcome] {
         if (outcome.result == WriteResult::Written)
             outcome = {WriteResult::Failed, errno};
     };
-    if (like && !keepAccess(fd, *like, calls))
-        outcome = {WriteResult::Failed, errno, true};
-    else if ((!like && !shareWithFoldersGroup(folder, fd, calls)) ||
-             !writeAt(fd, content, 0, calls) || calls.fsync(fd) != 0)
+    if (outcome.result == WriteResult::Written &&
+        ((!like && !shareWithFoldersGroup(folder, fd, calls)) || !writeAt(fd, content, 0, calls) ||
+         calls.fsync(fd) != 0))
         failed();
     // Over NFS, an error of the write-back can first show here.
     if (calls.close(fd) != 0)

@@ -7,6 +7,7 @@
 #include "wordlist/list_file.h"
 #include "wordlist/list_writer.h"
 #include "wordlist/lock_wait.h"
+#include "wordlist/write_choice.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -151,6 +152,28 @@ std::vector<Dictionary::LeftTemporary> Dictionary::leftTemporaries() const
     std::sort(left.begin(), left.end(),
               [](const auto& a, const auto& b) { return a.name < b.name; });
     return left;
+}
+
+Dictionary::Protection Dictionary::protection() const
+{
+    const std::filesystem::path path = location().read;
+    const ListFile list(path, m_calls);
+    const auto place = placeOf(path, list.state(), m_calls);
+    if (list.state() != ListFile::State::Open || !place)
+        return Protection::NotShared;
+    const Journal journal(place->folder.get(), place->name, list.info().st_uid, m_calls);
+    if (journal.entryFor(list.fd()))
+        return Protection::Interrupted;
+    if (!othersMayWrite(list.info().st_mode, aclKindOf(list.fd(), m_calls)))
+        return Protection::NotShared;
+    return journal.exists() ? Protection::Journal : Protection::NoJournal;
+}
+
+std::string Dictionary::journalName() const
+{
+    std::error_code ec;
+    const auto real = std::filesystem::canonical(location().read, ec);
+    return journalNameOf((ec ? location().read : real).filename().string());
 }
 
 std::optional<LocalLocks> Dictionary::localLocks() const

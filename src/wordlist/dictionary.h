@@ -76,6 +76,16 @@ public:
     };
     std::vector<LeftTemporary> leftTemporaries() const;
 
+    /// How the list read stands against a write in place that dies: others may not write it
+    /// (NotShared), or its journal stands beside it (Journal), or none does (NoJournal: made by
+    /// the owner's next write), or a writer died and its journal holds the list as it was
+    /// (Interrupted: the next to hold the lock puts it back).
+    enum class Protection { NotShared, Journal, NoJournal, Interrupted };
+    Protection protection() const;
+
+    /// The journal's name beside the list read.
+    std::string journalName() const;
+
     /// The NFS mount of the list read, when it keeps its locks on each machine.
     std::optional<LocalLocks> localLocks() const;
 

@@ -2,6 +2,7 @@
 #include "wordlist/ending_signals.h"
 
 #include <atomic>
+#include <unistd.h>
 
 namespace zorva {
 namespace {
@@ -10,10 +11,12 @@ namespace {
 std::atomic<int> g_writes{0};
 std::atomic<int> g_noted{0};
 
+// Sent to the process, not raised in this thread: a thread that holds it back leaves it to the
+// others.
 void endBy(int signal)
 {
     std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    ::kill(::getpid(), signal);
 }
 
 // Noted first, then the writes looked at: whichever of this and a write's end comes last sees

@@ -90,9 +90,7 @@ std::optional<JournalEntry> parseJournal(std::string_view bytes)
     if (bytes.size() < kMagic.size() + kChecksumSize || !bytes.starts_with(kMagic))
         return std::nullopt;
     const std::string_view whole = bytes.substr(0, bytes.size() - kChecksumSize);
-    std::uint64_t checksum = 0;
-    std::string_view end = bytes.substr(whole.size());
-    if (!takeNumber(end, '\n', checksum, 16) || !end.empty() || checksum != hashOf(whole))
+    if (bytes.substr(whole.size()) != hexOf(hashOf(whole)) + '\n')
         return std::nullopt;
     JournalEntry entry;
     std::size_t oldSize = 0;

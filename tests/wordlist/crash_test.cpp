@@ -1,12 +1,14 @@
 // A writer killed before each system call of a rewrite, and in the middle of writing: by a rename,
 // the list is whole, old or new, at most the writer's own temporary is left beside it, and the
-// next writer goes ahead and leaves that one alone; in place, the list is old or new with at most
-// blank lines among its lines, which --check passes, and nothing is left beside it.
+// next writer goes ahead and leaves that one alone; in place behind the journal, the next reader
+// finds the old list or the new one exactly; in place without a journal, the list is old or new
+// with at most blank lines among its lines, which --check passes, and nothing is left beside it.
 #include "cli/list_check.h"
 #include "list_model.h"
 #include "support.h"
 #include "wordlist/atomic_file.h"
 #include "wordlist/dictionary.h"
+#include "wordlist/journal.h"
 
 #include <fcntl.h>
 #include <optional>
@@ -345,7 +347,6 @@ TEST_F(CrashDuringRewrite, EveryKillInPlaceLeavesAListThatPassesTheCheck)
         {{"before_the_cut", Call::Cut, Kill::AtCall}, Deleting},
         {{"before_sync", Call::Sync, Kill::AtCall}, Both},
         {{"torn_at_a_page", Call::Write, Kill::TornAtAPage, 3}, Both},
-        {{"while_writing", Call::Write, Kill::FromParent}, Both},
     };
     int gapsSeen = 0;
     int tornSeen = 0;
@@ -370,7 +371,7 @@ TEST_F(CrashDuringRewrite, EveryKillInPlaceLeavesAListThatPassesTheCheck)
             auto torn = lineTornAtAPage(now, before);
             if (!torn)
                 torn = lineTornAtAPage(now, after);
-            if (point.kill == Kill::TornAtAPage || (torn && point.kill == Kill::FromParent)) {
+            if (point.kill == Kill::TornAtAPage) {
                 ASSERT_TRUE(torn) << name << ": " << now.size() << " bytes, not one line torn";
                 ++tornSeen;
                 const std::string there = "ligne " + std::to_string(*torn);
@@ -399,6 +400,76 @@ TEST_F(CrashDuringRewrite, EveryKillInPlaceLeavesAListThatPassesTheCheck)
     EXPECT_GE(tornSeen, 2) << "no write in place crossed a page";
     std::cout << "kills that left blank lines among the lines: " << gapsSeen
               << "; lines torn at a page: " << tornSeen << "\n";
+}
+
+// A pupil's add and delete on a shared list that has its journal (made by the owner's write), the
+// writer killed at each step: the journal's own write (before it, cut by the size limit, torn at a
+// page), its sync, the list's write (before it, torn at a page), its cut, its sync, the commit,
+// and once from outside at no chosen moment. The next reader finds the old list or the new one
+// exactly, the journal emptied, and the check passes; the next writer goes ahead.
+TEST_F(CrashDuringRewrite, EveryKillBehindTheJournalLeavesTheOldListOrTheNew)
+{
+    const std::filesystem::path journal = m_dir / ".dico.txt.zorva-journal";
+    ASSERT_EQ(::chmod(file().c_str(), 0664), 0);
+    ASSERT_EQ(toggle(Dictionary(file())), UpdateResult::Written);
+    ASSERT_TRUE(std::filesystem::exists(journal));
+    enum Way { Adding = 1, Deleting = 2, Both = 3 };
+    struct JournalPoint {
+        KillPoint point;
+        int ways;
+        bool changed; // the list is the new one after this kill (the commit is made)
+    };
+    const std::vector<JournalPoint> points{
+        {{"holding_the_lock", Call::Lock, Kill::AtCall}, Both, false},
+        {{"before_the_journal", Call::Write, Kill::AtCall}, Both, false},
+        {{"journal_cut_by_the_size_limit", Call::Write, Kill::CutWrite}, Adding, false},
+        {{"journal_torn_at_a_page", Call::Write, Kill::TornAtAPage}, Both, false},
+        {{"before_the_journal_sync", Call::Sync, Kill::AtCall}, Both, false},
+        {{"before_the_list", Call::Write, Kill::AtCall, 2}, Both, false},
+        {{"list_torn_at_a_page", Call::Write, Kill::TornAtAPage, 2}, Both, false},
+        {{"before_the_list_cut", Call::Cut, Kill::AtCall}, Deleting, false},
+        {{"before_the_list_sync", Call::Sync, Kill::AtCall, 2}, Both, false},
+        {{"before_the_commit", Call::Cut, Kill::AtCall, 2}, Deleting, false},
+        {{"before_the_commit", Call::Cut, Kill::AtCall}, Adding, false},
+        {{"before_the_commit_sync", Call::Sync, Kill::AtCall, 3}, Both, true},
+        {{"while_writing", Call::Write, Kill::FromParent}, Both, false},
+    };
+    int restored = 0;
+    for (const auto& [point, ways, changed] : points) {
+        for (const Way way : {Adding, Deleting}) {
+            if ((ways & way) == 0)
+                continue;
+            const std::string before = way == Adding ? m_old : m_new;
+            const std::string after = way == Adding ? m_new : m_old;
+            writeFile(file(), before);
+            const std::string name = std::string(point.name) + (way == Adding ? "+" : "-");
+            const std::string left = killAt(point, true);
+            restored += left != before && left != after;
+
+            const auto read = Dictionary(file()).readBytes();
+            ASSERT_TRUE(read) << name;
+            if (point.kill == Kill::FromParent) {
+                ASSERT_TRUE(*read == before || *read == after) << name << ": neither list";
+            } else {
+                ASSERT_TRUE(*read == (changed ? after : before))
+                    << name << ": " << read->size() << " bytes, not the "
+                    << (changed ? "new" : "old") << " list";
+            }
+            EXPECT_EQ(readFile(file()), *read) << name << ": not put back on the disk";
+            // Emptied, or never finished (ignored, and written over by the next writer).
+            EXPECT_FALSE(parseJournal(readFile(journal))) << name;
+            std::vector<std::string> problems;
+            cli::checkList(*read, [&](const std::string& problem) { problems.push_back(problem); });
+            EXPECT_EQ(problems, std::vector<std::string>{}) << name;
+            EXPECT_EQ(filesIn(m_dir.path()),
+                      (std::vector<std::string>{".dico.txt.zorva-journal", "dico.txt"}))
+                << name;
+            ASSERT_EQ(toggle(Dictionary(file())), UpdateResult::Written) << name;
+            EXPECT_TRUE(readFile(file()) == (*read == m_old ? m_new : m_old)) << name;
+        }
+    }
+    EXPECT_GT(restored, 0) << "no kill left a list that the journal had to put back";
+    std::cout << "kills that left a torn list which the journal put back: " << restored << "\n";
 }
 
 } // namespace

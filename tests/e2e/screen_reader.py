@@ -19,6 +19,8 @@ import time
 import pyatspi
 from gi.repository import GLib
 
+import orca_session
+
 SECRET = "JUIN"
 BOARD = "LE JEU DU ZORVA"
 WAIT = float(os.environ.get("ZORVA_E2E_WAIT", "10"))
@@ -139,9 +141,8 @@ def find(obj, role, name, depth=0):
 
 
 class Orca:
-    """Orca's debug output, which it writes late: each step's start is noted as Orca notes
-    time, and once Orca has ended, its SPEECH OUTPUT lines are shown under the step they
-    followed."""
+    """Orca's debug output: each step's start is noted as Orca notes time, and once Orca has
+    ended, its SPEECH OUTPUT lines are shown under the step they followed."""
 
     def __init__(self, steps_path):
         self.steps_path = steps_path
@@ -439,14 +440,19 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program")
     parser.add_argument("--dico")
-    parser.add_argument("--orca-steps", help="note each step's start here, for a transcript")
-    parser.add_argument("--transcript", nargs=2, metavar=("STEPS", "ORCA_DEBUG"),
-                        help="print what Orca said at each step, and play nothing")
+    parser.add_argument("--orca", metavar="WORK",
+                        help="Orca listens too, its files in WORK; afterwards, what it said and "
+                             "showed at each step")
     args = parser.parse_args()
-    if args.transcript:
-        Orca.transcript(*args.transcript)
-        return 0
-    game = Game(args.program, args.dico, Orca(args.orca_steps) if args.orca_steps else None)
+    orca = None
+    if args.orca:
+        try:
+            orca = orca_session.Orca(args.orca)
+        except orca_session.Failure as failure:
+            print(f"FAILED: {failure}", file=sys.stderr)
+            return 1
+    steps = os.path.join(args.orca, "steps") if orca else None
+    game = Game(args.program, args.dico, Orca(steps) if orca else None)
     try:
         play(game)
     except (Failure, AssertionError) as failure:
@@ -460,6 +466,11 @@ def main():
         return 1
     finally:
         game.end()
+        if orca:
+            orca.close()
+            print("--- what Orca said and showed in braille (its SPEECH OUTPUT and BRAILLE LINE "
+                  "lines), step by step:")
+            Orca.transcript(steps, orca.debug_path)
     print(f"{game.steps} steps heard, 0 failed")
     return 0
 

@@ -129,9 +129,10 @@ def the_app():
 
 
 def find(obj, role, name, depth=0):
+    """The object of this role whose name is name, or, for the board, ends with it."""
     if obj is None or depth > 20:
         return None
-    if obj.getRole() == role and obj.name == name:
+    if obj.getRole() == role and (obj.name == name or name == BOARD and obj.name.endswith(name)):
         return obj
     for i in range(obj.childCount):
         found = find(obj.getChildAtIndex(i), role, name, depth + 1)
@@ -271,8 +272,9 @@ class Game:
         self.listener.seen.clear()
 
     def board_has_focus(self, after):
-        pump_until(lambda: self.listener.focused is not None and self.listener.focused.name ==
-                   BOARD, f"the board to have the focus after {after}")
+        pump_until(lambda: self.listener.focused is not None and
+                   self.listener.focused.name.endswith(BOARD),
+                   f"the board to have the focus after {after}")
         if self.listener.focused.getRole() == pyatspi.ROLE_MENU_ITEM:
             raise Failure(f"the focus stays on a menu item after {after}")
 
@@ -337,8 +339,8 @@ def play(game):
 
     pump_until(board_focused, "the board's focus at start")
     board = find(the_app(), pyatspi.ROLE_FILLER, BOARD)
-    if not board.description.startswith("Aucune partie en cours. Pour jouer"):
-        raise Failure(f"the board says '{board.description}' before any game")
+    if not board.name.startswith("Aucune partie en cours. Pour jouer"):
+        raise Failure(f"the board says '{board.name}' before any game")
     if game.orca:
         game.orca.let_speak()
 
@@ -364,12 +366,12 @@ def play(game):
     if game.letter_state("U").contains(pyatspi.STATE_ENABLED):
         raise Failure("the used letter U is still enabled")
     game.step("a used letter pressed", game.press("J"), "J : déjà proposée.")
-    # Where-am-I reads the board's description: the whole state.
+    # Where-am-I reads the board's name: the whole state, and the game's name.
     board = find(the_app(), pyatspi.ROLE_FILLER, BOARD)
-    state = ("Mot : J, U, blanc, blanc. 6 erreurs sur 10. Lettres proposées : A, B, C, D, E, F, "
-             "J, U.")
-    if board.description != state:
-        raise Failure(f"the board's description is '{board.description}', not '{state}'")
+    state = ("6 erreurs sur 10. Mot : J, U, blanc, blanc. Lettres proposées : A, B, C, D, E, F, "
+             "J, U. LE JEU DU ZORVA")
+    if board.name != state:
+        raise Failure(f"the board's name is '{board.name}', not '{state}'")
     if game.orca:
         # Orca's where-am-I (KP_Enter): Orca keeps the key, the game hears nothing.
         game.orca.note("where am I (KP_Enter)")
@@ -379,7 +381,7 @@ def play(game):
     game.secret_kept("the win box")
     game.step("the win box", game.key("n"), "Mot : JUIN", "BRAVO", kinds={"alert"})
     game.step("back on the board after the box", game.key("Return"), BOARD,
-              "Partie terminée. Mot : J, U, I, N.", kinds={"focus"})
+              "Partie terminée. 6 erreurs sur 10. Mot : J, U, I, N.", kinds={"focus"})
     if not game.letter_state("U").contains(pyatspi.STATE_ENABLED):
         raise Failure("the letter U is not available again after the game")
 
@@ -423,7 +425,7 @@ def play(game):
     game.secret_kept("the loss box")
     game.step("the loss box", game.key("m"), "Mot : JUIN", "PERDU", kinds={"alert"})
     game.step("back on the board after the loss", game.key("Return"), BOARD,
-              "Partie terminée. Mot : blanc, blanc, blanc, blanc. 10 erreurs sur 10.",
+              "Partie terminée. 10 erreurs sur 10. Mot : blanc, blanc, blanc, blanc.",
               kinds={"focus"})
 
     # Alt+Q ends the game cleanly.

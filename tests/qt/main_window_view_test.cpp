@@ -238,10 +238,11 @@ TEST_F(MainWindowViewTest, APressReleasedOffALetterIsNoClick)
 TEST_F(MainWindowViewTest, AScreenReaderFollowsTheGame)
 {
     QAccessibleInterface* board = QAccessible::queryAccessibleInterface(view.board());
-    EXPECT_EQ(board->text(QAccessible::Name), QStringLiteral("LE JEU DU ZORVA"));
-    EXPECT_EQ(board->text(QAccessible::Description),
+    EXPECT_EQ(board->text(QAccessible::Name),
               QStringLiteral("Aucune partie en cours. Pour jouer, choisissez Mot dans le menu "
-                             "(Alt+M)."));
+                             "(Alt+M). LE JEU DU ZORVA"));
+    // The state is the name alone: a screen reader would say it twice.
+    EXPECT_TRUE(board->text(QAccessible::Description).isEmpty());
     EXPECT_EQ(view.board()->focusPolicy(), Qt::StrongFocus);
     const auto name = [](QObject* object) {
         return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
@@ -250,9 +251,10 @@ TEST_F(MainWindowViewTest, AScreenReaderFollowsTheGame)
     model.onMenu(MenuItem::NewWord);
     model.onKeyTyped(U'z');
     model.onKeyTyped(U'b');
-    EXPECT_EQ(board->text(QAccessible::Description),
-              QStringLiteral("Mot : Z, blanc, blanc, blanc, blanc. 1 erreur sur 10. Lettres "
-                             "proposées : B, Z."));
+    EXPECT_EQ(board->text(QAccessible::Name),
+              QStringLiteral("1 erreur sur 10. Mot : Z, blanc, blanc, blanc, blanc. Lettres "
+                             "proposées : B, Z. LE JEU DU ZORVA"));
+    EXPECT_TRUE(board->text(QAccessible::Description).isEmpty());
     EXPECT_EQ(name(view.board()->mask()),
               QStringLiteral("Mot à deviner : Z, blanc, blanc, blanc, blanc"));
     EXPECT_EQ(name(view.board()->gallows()), QStringLiteral("Potence : 1 erreur sur 10"));
@@ -351,7 +353,7 @@ TEST_F(MainWindowViewTest, EachMoveIsSpokenOnceAsANotificationOfItsOwn)
         const char* name;
         std::function<void()> make;
         QString spoken; // empty: nothing
-        QString state;  // the board's description afterwards
+        QString state;  // the board's name afterwards
     };
     const QString lowerCase = QStringLiteral("Tapez une lettre minuscule, de a à z.");
     const QString capsLock =
@@ -359,16 +361,16 @@ TEST_F(MainWindowViewTest, EachMoveIsSpokenOnceAsANotificationOfItsOwn)
     const std::vector<Move> moves{
         {"new game", [&] { startGameOf("ZORVA"); },
          QStringLiteral("Nouveau mot de 5 lettres. Mot : blanc, blanc, blanc, blanc, blanc."),
-         QStringLiteral("Mot : blanc, blanc, blanc, blanc, blanc. 0 erreur sur 10. Aucune lettre "
-                        "proposée.")},
+         QStringLiteral("0 erreur sur 10. Mot : blanc, blanc, blanc, blanc, blanc. Aucune lettre "
+                        "proposée. LE JEU DU ZORVA")},
         {"hit", [&] { QTest::keyClicks(view.board(), QStringLiteral("o")); },
          QStringLiteral("O : oui. Mot : blanc, O, blanc, blanc, blanc."),
-         QStringLiteral("Mot : blanc, O, blanc, blanc, blanc. 0 erreur sur 10. Lettre proposée : "
-                        "O.")},
+         QStringLiteral("0 erreur sur 10. Mot : blanc, O, blanc, blanc, blanc. Lettre proposée : "
+                        "O. LE JEU DU ZORVA")},
         {"miss", [&] { QTest::mouseClick(view.board()->letter(4), Qt::LeftButton); },
          QStringLiteral("E : non. 1 erreur sur 10."),
-         QStringLiteral("Mot : blanc, O, blanc, blanc, blanc. 1 erreur sur 10. Lettres proposées "
-                        ": E, O.")},
+         QStringLiteral("1 erreur sur 10. Mot : blanc, O, blanc, blanc, blanc. Lettres proposées "
+                        ": E, O. LE JEU DU ZORVA")},
         {"used", [&] { QTest::keyClicks(view.board(), QStringLiteral("o")); },
          QStringLiteral("O : déjà proposée."), QString()},
         {"used again", [&] { QTest::keyClicks(view.board(), QStringLiteral("o")); },
@@ -388,26 +390,33 @@ TEST_F(MainWindowViewTest, EachMoveIsSpokenOnceAsANotificationOfItsOwn)
         {"Shift with Caps Lock on types a guess",
          [&] { sendKey(view.board(), Qt::Key_B, Qt::ShiftModifier, QStringLiteral("b"), 2); },
          QStringLiteral("B : non. 2 erreurs sur 10."),
-         QStringLiteral("Mot : blanc, O, blanc, blanc, blanc. 2 erreurs sur 10. Lettres proposées "
-                        ": B, E, O.")},
+         QStringLiteral("2 erreurs sur 10. Mot : blanc, O, blanc, blanc, blanc. Lettres proposées "
+                        ": B, E, O. LE JEU DU ZORVA")},
     };
     std::vector<std::pair<QAccessibleInterface*, QString>> said;
     for (const Move& move : moves) {
         told.clear();
         move.make();
         std::vector<QAccessibleInterface*> shown;
-        int described = 0;
+        int renamed = 0;
+        int redrawn = 0;
         for (const Told& t : told) {
-            if (t.type == QAccessible::ObjectShow)
+            if (t.type == QAccessible::ObjectShow) {
                 shown.push_back(t.about);
-            if (t.type == QAccessible::DescriptionChanged && t.about == board)
-                ++described;
+                // The braille display shows the new state first, and then the news: a message
+                // shown first would be wiped by it.
+                EXPECT_EQ(redrawn, move.state.isEmpty() ? 0 : 1) << move.name;
+            }
+            renamed += t.type == QAccessible::NameChanged && t.about == board ? 1 : 0;
+            redrawn += t.type == QAccessible::TextSelectionChanged && t.about == board ? 1 : 0;
         }
-        // A change of the description is told once, for the screen reader's copy of it.
-        EXPECT_EQ(described, move.state.isEmpty() ? 0 : 1) << move.name;
+        // A change of the name is told once, for the screen reader's copy of it, and the braille
+        // display drawn again once.
+        EXPECT_EQ(renamed, move.state.isEmpty() ? 0 : 1) << move.name;
+        EXPECT_EQ(redrawn, renamed) << move.name;
         if (!move.state.isEmpty()) {
-            EXPECT_EQ(view.board()->description(), move.state) << move.name;
-            EXPECT_EQ(board->text(QAccessible::Description), move.state) << move.name;
+            EXPECT_EQ(view.board()->name(), move.state) << move.name;
+            EXPECT_EQ(board->text(QAccessible::Name), move.state) << move.name;
         }
         if (move.spoken.isEmpty()) {
             EXPECT_TRUE(shown.empty()) << move.name;

@@ -4,6 +4,7 @@
 #include "ui/qt/icon.h"
 #include "ui/qt/main_window_view.h"
 #include "ui/qt/units.h"
+#include "ui/qt/word_dialog_view.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -473,6 +475,92 @@ TEST_F(MainWindowViewTest, TheBoardTakesTheFocusBackAfterAMenu)
     EXPECT_TRUE(std::find(told.begin(), told.end(), QAccessible::Focus) != told.end());
     EXPECT_TRUE(view.board()->hasFocus());
     EXPECT_EQ(model.wordCaption(), "ZORVA");
+}
+
+TEST_F(MainWindowViewTest, AMenuCommandsNewsWaitsForTheBoardsFocus)
+{
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QCoreApplication::sendPostedEvents(); // what the activation left to do
+    std::vector<QAccessible::Event> told;
+    view.board()->tell = [&](QAccessibleEvent& event) {
+        if (event.type() == QAccessible::Focus || event.type() == QAccessible::ObjectShow)
+            told.push_back(event.type());
+    };
+    // The access key left the screen reader on the menu item: a message shown now would be
+    // wiped from the braille display when the focus comes back to the board.
+    view.newWordAction()->trigger();
+    EXPECT_TRUE(told.empty());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(told, (std::vector{QAccessible::Focus, QAccessible::ObjectShow}));
+    // The Alt of the access key, released late, tells the focus again, and no news again.
+    told.clear();
+    QKeyEvent alt(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QApplication::sendEvent(view.board(), &alt);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(std::find(told.begin(), told.end(), QAccessible::ObjectShow) == told.end());
+    // Keys after it are told at once.
+    told.clear();
+    QTest::keyClicks(view.board(), QStringLiteral("z"));
+    EXPECT_EQ(told, std::vector{QAccessible::ObjectShow});
+}
+
+TEST_F(MainWindowViewTest, TheWordBoxsNewsWaitsForTheWindow)
+{
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    std::vector<std::pair<QString, bool>> shown; // the news, and whether the window was active
+    view.board()->tell = [&](QAccessibleEvent& event) {
+        if (event.type() == QAccessible::ObjectShow)
+            shown.emplace_back(contentOf(event.accessibleInterface()), view.isActiveWindow());
+    };
+    // The word typed and confirmed as soon as the dialog shows.
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = dynamic_cast<WordDialogView*>(w);
+            if (dialog && dialog->isVisible()) {
+                dialog->textBox()->setText(QStringLiteral("loup"));
+                dialog->okButton()->click();
+            }
+        }
+    });
+    typist.start(10);
+    view.addAction()->trigger();
+    // The dialog gone, the window is not active yet: a screen reader would wipe the message
+    // when it reads the window again.
+    EXPECT_TRUE(shown.empty());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTRY_COMPARE(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, QStringLiteral("LOUP ajouté."));
+    EXPECT_TRUE(shown[0].second);
+}
+
+TEST_F(MainWindowViewTest, ABoxsTextLabelsItsOkForBraille)
+{
+    MessageCatcher catcher;
+    QStringList labels;
+    bool seenTied = false;
+    catcher.onBox = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            QAccessibleInterface* ok =
+                QAccessible::queryAccessibleInterface(box->button(QMessageBox::Ok));
+            for (const auto& [label, relation] : ok->relations(QAccessible::Label))
+                labels << label->text(QAccessible::Name);
+            // The text seen is tied to OK: a screen reader reads it with OK, not with the box.
+            auto* seen = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            seenTied = seen && !QAccessible::queryAccessibleInterface(seen)->relations().isEmpty();
+        }
+    };
+    startGameOf("AB");
+    QTest::keyClicks(view.board(), QStringLiteral("ab"));
+    EXPECT_EQ(labels, QStringList{QStringLiteral("Mot : AB BRAVO !")});
+    EXPECT_TRUE(seenTied);
+    // The box itself says what it always said.
+    EXPECT_EQ(catcher.seen, std::vector<std::string>{"LE JEU DU ZORVA|Mot : AB\n\n    BRAVO !\n"});
 }
 
 TEST_F(MainWindowViewTest, TheAltOfAnAccessKeyReleasedLateLeavesNoKeysWithTheMenuBar)

@@ -594,8 +594,8 @@ void MainWindowView::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         if (m_model)
             m_model->onActivated();
-        // Once the activation is done: the window and the board's focus are told first.
-        QMetaObject::invokeMethod(this, &MainWindowView::sayHeldNews, Qt::QueuedConnection);
+        // Once the activation is done, the held news follows the board's focus.
+        QMetaObject::invokeMethod(this, &MainWindowView::takeFocusBack, Qt::QueuedConnection);
     }
 }
 

@@ -126,9 +126,9 @@ private:
     /// The board takes the keyboard focus back, and tells assistive technology so when it never
     /// lost it (a menu's access key leaves the screen reader on the menu item).
     void takeFocusBack();
-    /// Tells the news held since a menu command, once the window is active and the board has
-    /// the focus: a screen reader that moves its focus back to the board wipes a message shown
-    /// before from the braille display.
+    /// Tells the news held since a menu command, once the window is active and the board's focus
+    /// told: a screen reader that moves its focus back to the board wipes a message shown before
+    /// from the braille display.
     void sayHeldNews();
     /// A box or dialog asked for while a key is down shows once it is up: a screen reader that
     /// gets the key's release after the box took the focus takes the box for a window it has

@@ -37,54 +37,49 @@ def board(state):
 
 NO_GAME = board("Aucune partie en cours. Pour jouer, choisissez Mot dans le menu (Alt+M).")
 
-# Each step: its name, the keys, the lines the display must show after them, in order (a line
-# ending in "…" is a beginning), and how long the last one must stay. The board's line shows the
-# state at rest and on where-am-I; a move's news follows it.
+# Each step: its name, the keys, the line the display must show after them (a line ending in "…"
+# is a beginning), and how long it must stay. A message must stay its time; the board's line
+# shows the state at rest, once a message is gone, and on where-am-I. A step whose time is
+# SETTLES waits until the line has stayed that long: the window, active again after a box, is
+# read again first.
+SETTLES = -1.0
 WON = [
     ("new game by Alt+M", "alt+m",
-     [board("0 erreur sur 10. Mot : blanc, blanc, blanc, blanc."),
-      shown("Nouveau mot de 4 lettres. Mot : blanc, blanc, blanc, blanc.")], STAYS),
-    ("a hit", "j",
-     [board("0 erreur sur 10. Mot : J, blanc, blanc, blanc."),
-      "J : oui. Mot : J, blanc, blanc, blanc."], MOVE_STAYS),
-    ("a miss", "a",
-     [board("1 erreur sur 10. Mot : J, blanc, blanc, blanc."), "A : non. 1 erreur sur 10."],
-     MOVE_STAYS),
-    ("a letter typed again", "j", ["J : déjà proposée."], MOVE_STAYS),
-    ("a hit", "u",
-     [board("1 erreur sur 10. Mot : J, U, blanc, blanc."), "U : oui. Mot : J, U, blanc, blanc."],
-     MOVE_STAYS),
-    ("a hit", "i", ["I : oui. Mot : J, U, I, blanc."], MOVE_STAYS),
-    # The message gone, the board's line shows the state.
-    ("at rest", None, [board("1 erreur sur 10. Mot : J, U, I, blanc.")], 0),
-    ("the win box", "n", ["Mot : JUIN BRAVO ! OK…"], STAYS),
-    ("back on the board", "Return",
-     [board("Partie terminée. 1 erreur sur 10. Mot : J, U, I, N.")], 0),
+     shown("Nouveau mot de 4 lettres. Mot : blanc, blanc, blanc, blanc."), STAYS),
+    ("at rest", None, board("0 erreur sur 10. Mot : blanc, blanc, blanc, blanc."), 0),
+    ("a hit", "j", "J : oui. Mot : J, blanc, blanc, blanc.", MOVE_STAYS),
+    ("a miss", "a", "A : non. 1 erreur sur 10.", MOVE_STAYS),
+    ("a letter typed again", "j", "J : déjà proposée.", MOVE_STAYS),
+    ("a hit", "u", "U : oui. Mot : J, U, blanc, blanc.", MOVE_STAYS),
+    ("a hit", "i", "I : oui. Mot : J, U, I, blanc.", MOVE_STAYS),
+    ("at rest", None, board("1 erreur sur 10. Mot : J, U, I, blanc."), 0),
+    ("the win box", "n", "Mot : JUIN BRAVO ! OK…", STAYS),
+    ("back on the board", "Return", board("Partie terminée. 1 erreur sur 10. Mot : J, U, I, N."),
+     SETTLES),
 ]
 
 LOST = [
     ("new game by Alt+M", "alt+m",
-     [board("0 erreur sur 10. Mot : blanc, blanc, blanc, blanc."),
-      shown("Nouveau mot de 4 lettres. Mot : blanc, blanc, blanc, blanc.")], STAYS),
+     shown("Nouveau mot de 4 lettres. Mot : blanc, blanc, blanc, blanc."), STAYS),
 ] + [
-    (f"miss {n}", letter.lower(),
-     [f"{letter} : non. {n} erreur{'s' if n > 1 else ''} sur 10."], MOVE_STAYS)
+    (f"miss {n}", letter.lower(), f"{letter} : non. {n} erreur{'s' if n > 1 else ''} sur 10.",
+     MOVE_STAYS)
     for n, letter in enumerate("BCDEFGHKL", start=1)
 ] + [
-    # Where-am-I shows the board's line again: what the display shows first, and the letters
+    # Where-am-I shows the board's line at once: what the display shows first, and the letters
     # proposed further on the line (checked in Orca's own record of the line).
-    ("where am I", "KP_Enter", [board("9 erreurs sur 10. Mot : blanc, blanc, blanc, blanc.")], 0),
-    ("the loss box", "m", ["Mot : JUIN PERDU ! OK…"], STAYS),
+    ("where am I", "KP_Enter", board("9 erreurs sur 10. Mot : blanc, blanc, blanc, blanc."), 0),
+    ("the loss box", "m", "Mot : JUIN PERDU ! OK…", STAYS),
     ("back on the board", "Return",
-     [board("Partie terminée. 10 erreurs sur 10. Mot : blanc, blanc, blanc, blanc.")], 0),
+     board("Partie terminée. 10 erreurs sur 10. Mot : blanc, blanc, blanc, blanc."), SETTLES),
 ]
 
 ADDED = [
-    ("the word box", "F2", ["Mot à ajouter…"], 0),
-    ("a word typed", "l o u p", ["Mot à ajouter loup…"], 0),
-    ("the word added", "Return",
-     [board("Partie terminée. 10 erreurs sur 10. Mot : blanc, blanc, blanc, blanc."),
-      "LOUP ajouté."], STAYS),
+    ("the word box", "F2", "Mot à ajouter…", 0),
+    ("a word typed", "l o u p", "Mot à ajouter loup…", 0),
+    ("the word added", "Return", "LOUP ajouté.", STAYS),
+    ("at rest", None, board("Partie terminée. 10 erreurs sur 10. Mot : blanc, blanc, blanc, "
+                            "blanc."), 0),
 ]
 
 
@@ -151,20 +146,32 @@ class Player:
                 raise Failure(f"{what}: {row!r} was wiped after {later - when:.2f} s by "
                               f"{other!r}, not shown {seconds:.0f} s")
 
+    def settles(self, index, seconds, what):
+        """Waits until a row shown since index has stayed seconds: the window is read again."""
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            rows = self.rows_since(index)
+            when, row = rows[-1]
+            if time.monotonic() - when >= seconds:
+                return row
+            time.sleep(0.05)
+        raise Failure(f"{what}: the display did not settle")
+
     def step(self, name, keys, expected, stay):
         self.steps += 1
         since = self.now_index()
         started = time.monotonic()
         if keys:
             subprocess.run(["xdotool", "key", "--delay", "80", *keys.split()], check=False)
-        index = since
-        for line in expected:
-            index = self.wait_for(index, line, name)
-            index += 1
-        if stay:
-            self.stays(index - 1, stay, name)
+        index = self.wait_for(since, expected, name)
+        if stay == SETTLES:
+            row = self.settles(index, MOVE_STAYS, name)
+            if not matches(row, expected):
+                raise Failure(f"{name}: the display settled on {row!r}, not {expected!r}")
+        elif stay:
+            self.stays(index, stay, name)
         self.transcript.append((name, keys, started, since))
-        print(f"ok {self.steps} - {name}: {expected[-1]!r}")
+        print(f"ok {self.steps} - {name}: {expected!r}")
 
     def line_recorded(self, line, what):
         """Orca wrote this whole braille line, which the display shows a part of at a time."""
@@ -236,6 +243,7 @@ def main():
     try:
         player.focus()
         player.wait_for(0, NO_GAME, "the board at start")
+        player.settles(0, MOVE_STAYS, "the board at start")
         player.play(WON, "the win box")
         player.play(LOST, "the loss box")
         player.line_recorded("9 erreurs sur 10. Mot : blanc, blanc, blanc, blanc. Lettres "

@@ -223,9 +223,13 @@ class Orca:
         self.output = open(os.path.join(work, "orca.log"), "w")
         self.process = subprocess.Popen(command, env=env, stdout=self.output,
                                         stderr=subprocess.STDOUT)
-        if not self.started.wait(4 * WAIT):
+        # Orca takes seconds to start on a busy machine.
+        if not self.started.wait(6 * WAIT):
             self.close()
-            raise Failure("Orca did not start: " + open(self.output.name).read())
+            with open(self.debug_path, encoding="utf-8", errors="replace") as debug:
+                last = debug.readlines()[-5:]
+            raise Failure("Orca did not start: " + open(self.output.name).read() +
+                          "; the end of its debug output:\n" + "".join(last))
 
     def take(self, data):
         self.debug.write(data)

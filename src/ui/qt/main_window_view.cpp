@@ -456,7 +456,7 @@ void MainWindowView::showMessage(std::string_view title, std::string_view messag
     box.setText(lines);
     // Orca puts no alert's text on braille, but the label of the focused button: the text labels
     // OK, and a braille display shows it, on one line, while the box stands. Qt relates a button
-    // to the labels beside it: an beside one stands beside OK. The text seen is tied to OK too,
+    // to the labels beside it: an unseen one stands beside OK. The text seen is tied to OK too,
     // so that a screen reader says it once, with OK, and no more with the alert. A text with an
     // '&' would lose it to a mnemonic.
     QAbstractButton* ok = box.button(QMessageBox::Ok);

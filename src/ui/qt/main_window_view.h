@@ -124,7 +124,8 @@ protected:
 
 private:
     /// The board takes the keyboard focus back, and tells assistive technology so when it never
-    /// lost it (a menu's access key leaves the screen reader on the menu item).
+    /// lost it (a menu's access key leaves the screen reader on the menu item); then the news
+    /// held since a menu command is told.
     void takeFocusBack();
     /// Tells the news held since a menu command, once the window is active and the board's focus
     /// told: a screen reader that moves its focus back to the board wipes a message shown before

@@ -218,15 +218,20 @@ class Player:
 
     def print_transcript(self):
         history = self.rows_since(0)[:self.finished]
+        # How long each row stayed: until the next one, whatever step drew it.
+        lasted = {}
+        drawn = [(i, when) for i, (when, row) in enumerate(history) if row]
+        for (i, when), (_, then) in zip(drawn, drawn[1:]):
+            lasted[i] = then - when
         print("--- what the display showed (seconds after the step's key, and how long):")
         for n, (name, keys, started, since) in enumerate(self.transcript):
             print(f"{name} ({keys or 'no key'})")
             following = self.transcript[n + 1][3] if n + 1 < len(self.transcript) else len(history)
-            rows = [(when, row) for when, row in history[since:following] if row]
-            for i, (when, row) in enumerate(rows):
-                until = rows[i + 1][0] if i + 1 < len(rows) else None
-                lasted = f"{until - when:5.2f} s" if until else "  ... "
-                print(f"    +{when - started:5.2f} s  {lasted}  {row!r}")
+            for i in range(since, following):
+                when, row = history[i]
+                if row:
+                    stayed = f"{lasted[i]:5.2f} s" if i in lasted else "  ... "
+                    print(f"    +{when - started:5.2f} s  {stayed}  {row!r}")
 
 
 def main():

@@ -11,6 +11,7 @@ zorva_packages=(
   desktop-file-utils appstream dpkg-dev debhelper git file groff-base lintian devscripts
   dbus-daemon
   at-spi2-core dbus-x11 python3-pyatspi acl
+  orca brltty python3-brlapi
   fuse3 libfuse3-dev
 )
 

@@ -35,11 +35,6 @@ std::string listedLetters(std::string_view letters)
 
 } // namespace
 
-std::string_view spokenBoardName()
-{
-    return messages::kGameTitle;
-}
-
 std::string spokenLetter(int k)
 {
     return std::string("Lettre ") + static_cast<char>('A' + k);
@@ -99,14 +94,18 @@ std::string spokenErrorsSentence(const BoardFacts& facts)
 
 std::string spokenState(const BoardFacts& facts)
 {
-    const std::string mask = spokenMaskSentence(facts);
-    const std::string errors = spokenErrorsSentence(facts);
+    const std::string errorsAndMask = spokenErrorsSentence(facts) + " " + spokenMaskSentence(facts);
     if (facts.inGame)
-        return mask + " " + errors + " " + spokenUsedLetters(facts.usedLetters);
+        return errorsAndMask + " " + spokenUsedLetters(facts.usedLetters);
     const std::string howTo = "Pour jouer, choisissez Mot dans le menu (Alt+M).";
     if (facts.mask.empty())
         return "Aucune partie en cours. " + howTo;
-    return "Partie terminée. " + mask + " " + errors + " " + howTo;
+    return "Partie terminée. " + errorsAndMask + " " + howTo;
+}
+
+std::string spokenBoard(const BoardFacts& facts)
+{
+    return spokenState(facts) + " " + std::string(messages::kGameTitle);
 }
 
 std::string spokenNews(const BoardFacts& facts, Happening happening, char letter)

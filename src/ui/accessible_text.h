@@ -1,7 +1,7 @@
-// What a screen reader says of the main window and of the word-entry dialog: the letters as
-// buttons, the masked word as letters and blanks, the errors counted as a French speaker counts
-// them, the board's state and the news of each move. The secret word never reaches these texts:
-// they are built from what the screen shows.
+// What a screen reader says and a braille display shows of the main window and of the word-entry
+// dialog: the letters as buttons, the masked word as letters and blanks, the errors counted as a
+// French speaker counts them, the board's state and the news of each move. The secret word never
+// reaches these texts: they are built from what the screen shows.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +9,6 @@
 #include <string_view>
 
 namespace zorva {
-
-/// The board's accessible name: the game's.
-std::string_view spokenBoardName();
 
 /// "Lettre A": letter k as a button.
 std::string spokenLetter(int k);
@@ -54,10 +51,14 @@ struct BoardFacts {
     std::string usedLetters; ///< in alphabetical order
 };
 
-/// The board's state, as a screen reader reads it on focus and where-am-I: "Mot : P, blanc.
-/// 2 erreurs sur 10. Lettres proposées : A, P, Z.", or how to start a game when none is in
-/// progress.
+/// The board's state: "2 erreurs sur 10. Mot : P, blanc. Lettres proposées : A, P, Z.", or how
+/// to start a game when none is in progress. What changes at each move comes first: a braille
+/// display of 40 cells shows it without panning.
 std::string spokenState(const BoardFacts& facts);
+
+/// The board's accessible name, which a screen reader reads on focus and where-am-I and a braille
+/// display shows at rest: the state, then the game's name.
+std::string spokenBoard(const BoardFacts& facts);
 
 /// What a move did, said at once: "E : oui. Mot : blanc, E.", "A : non. 1 erreur sur 10.",
 /// "E : déjà proposée.", "Nouveau mot de 6 lettres. Mot : blanc, ...", what to do after a key

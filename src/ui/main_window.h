@@ -82,9 +82,9 @@ public:
     std::int32_t slotCount() const noexcept { return m_slotCount; }
     const GameState& game() const noexcept { return m_game; }
     bool isNewGameEnabled() const noexcept { return m_newGameEnabled; }
-    /// The board's state as a screen reader reads it, built from what the screen shows, never
-    /// from the secret word.
-    std::string spokenState() const { return zorva::spokenState(facts()); }
+    /// The board's accessible name: its state, built from what the screen shows, never from the
+    /// secret word.
+    std::string spokenBoard() const { return zorva::spokenBoard(facts()); }
 
     // Display operations.
 

@@ -19,6 +19,8 @@ import time
 import pyatspi
 from gi.repository import GLib
 
+import orca_session
+
 SECRET = "JUIN"
 BOARD = "LE JEU DU ZORVA"
 WAIT = float(os.environ.get("ZORVA_E2E_WAIT", "10"))
@@ -127,9 +129,10 @@ def the_app():
 
 
 def find(obj, role, name, depth=0):
+    """The object of this role whose name is name, or, for the board, ends with it."""
     if obj is None or depth > 20:
         return None
-    if obj.getRole() == role and obj.name == name:
+    if obj.getRole() == role and (obj.name == name or name == BOARD and obj.name.endswith(name)):
         return obj
     for i in range(obj.childCount):
         found = find(obj.getChildAtIndex(i), role, name, depth + 1)
@@ -139,9 +142,8 @@ def find(obj, role, name, depth=0):
 
 
 class Orca:
-    """Orca's debug output, which it writes late: each step's start is noted as Orca notes
-    time, and once Orca has ended, its SPEECH OUTPUT lines are shown under the step they
-    followed."""
+    """Orca's debug output: each step's start is noted as Orca notes time, and once Orca has
+    ended, its SPEECH OUTPUT lines are shown under the step they followed."""
 
     def __init__(self, steps_path):
         self.steps_path = steps_path
@@ -270,8 +272,9 @@ class Game:
         self.listener.seen.clear()
 
     def board_has_focus(self, after):
-        pump_until(lambda: self.listener.focused is not None and self.listener.focused.name ==
-                   BOARD, f"the board to have the focus after {after}")
+        pump_until(lambda: self.listener.focused is not None and
+                   self.listener.focused.name.endswith(BOARD),
+                   f"the board to have the focus after {after}")
         if self.listener.focused.getRole() == pyatspi.ROLE_MENU_ITEM:
             raise Failure(f"the focus stays on a menu item after {after}")
 
@@ -336,8 +339,8 @@ def play(game):
 
     pump_until(board_focused, "the board's focus at start")
     board = find(the_app(), pyatspi.ROLE_FILLER, BOARD)
-    if not board.description.startswith("Aucune partie en cours. Pour jouer"):
-        raise Failure(f"the board says '{board.description}' before any game")
+    if not board.name.startswith("Aucune partie en cours. Pour jouer"):
+        raise Failure(f"the board says '{board.name}' before any game")
     if game.orca:
         game.orca.let_speak()
 
@@ -363,12 +366,12 @@ def play(game):
     if game.letter_state("U").contains(pyatspi.STATE_ENABLED):
         raise Failure("the used letter U is still enabled")
     game.step("a used letter pressed", game.press("J"), "J : déjà proposée.")
-    # Where-am-I reads the board's description: the whole state.
+    # Where-am-I reads the board's name: the whole state, and the game's name.
     board = find(the_app(), pyatspi.ROLE_FILLER, BOARD)
-    state = ("Mot : J, U, blanc, blanc. 6 erreurs sur 10. Lettres proposées : A, B, C, D, E, F, "
-             "J, U.")
-    if board.description != state:
-        raise Failure(f"the board's description is '{board.description}', not '{state}'")
+    state = ("6 erreurs sur 10. Mot : J, U, blanc, blanc. Lettres proposées : A, B, C, D, E, F, "
+             "J, U. LE JEU DU ZORVA")
+    if board.name != state:
+        raise Failure(f"the board's name is '{board.name}', not '{state}'")
     if game.orca:
         # Orca's where-am-I (KP_Enter): Orca keeps the key, the game hears nothing.
         game.orca.note("where am I (KP_Enter)")
@@ -378,7 +381,7 @@ def play(game):
     game.secret_kept("the win box")
     game.step("the win box", game.key("n"), "Mot : JUIN", "BRAVO", kinds={"alert"})
     game.step("back on the board after the box", game.key("Return"), BOARD,
-              "Partie terminée. Mot : J, U, I, N.", kinds={"focus"})
+              "Partie terminée. 6 erreurs sur 10. Mot : J, U, I, N.", kinds={"focus"})
     if not game.letter_state("U").contains(pyatspi.STATE_ENABLED):
         raise Failure("the letter U is not available again after the game")
 
@@ -422,7 +425,7 @@ def play(game):
     game.secret_kept("the loss box")
     game.step("the loss box", game.key("m"), "Mot : JUIN", "PERDU", kinds={"alert"})
     game.step("back on the board after the loss", game.key("Return"), BOARD,
-              "Partie terminée. Mot : blanc, blanc, blanc, blanc. 10 erreurs sur 10.",
+              "Partie terminée. 10 erreurs sur 10. Mot : blanc, blanc, blanc, blanc.",
               kinds={"focus"})
 
     # Alt+Q ends the game cleanly.
@@ -439,14 +442,19 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program")
     parser.add_argument("--dico")
-    parser.add_argument("--orca-steps", help="note each step's start here, for a transcript")
-    parser.add_argument("--transcript", nargs=2, metavar=("STEPS", "ORCA_DEBUG"),
-                        help="print what Orca said at each step, and play nothing")
+    parser.add_argument("--orca", metavar="WORK",
+                        help="Orca listens too, its files in WORK; afterwards, what it said and "
+                             "showed at each step")
     args = parser.parse_args()
-    if args.transcript:
-        Orca.transcript(*args.transcript)
-        return 0
-    game = Game(args.program, args.dico, Orca(args.orca_steps) if args.orca_steps else None)
+    orca = None
+    if args.orca:
+        try:
+            orca = orca_session.Orca(args.orca)
+        except orca_session.Failure as failure:
+            print(f"FAILED: {failure}", file=sys.stderr)
+            return 1
+    steps = os.path.join(args.orca, "steps") if orca else None
+    game = Game(args.program, args.dico, Orca(steps) if orca else None)
     try:
         play(game)
     except (Failure, AssertionError) as failure:
@@ -460,6 +468,11 @@ def main():
         return 1
     finally:
         game.end()
+        if orca:
+            orca.close()
+            print("--- what Orca said and showed in braille (its SPEECH OUTPUT and BRAILLE LINE "
+                  "lines), step by step:")
+            Orca.transcript(steps, orca.debug_path)
     print(f"{game.steps} steps heard, 0 failed")
     return 0
 

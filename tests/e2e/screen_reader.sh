@@ -3,10 +3,11 @@
 # a private session bus, the AT-SPI bus with assistive technology enabled, and the game started
 # with Qt's accessibility on. screen_reader.py plays and listens; this script brings the stack up
 # and ends every process it started, by its id.
-# Usage: screen_reader.sh PATH_TO_ZORVA [--orca]
+# Usage: screen_reader.sh PATH_TO_ZORVA [--orca | --braille]
 #   --orca: Orca itself listens too (speech engine off), and what it said and put on its braille
 #   line at each step of a won game and a word added is printed from its debug output
 #   (tools/orca-transcript).
+#   --braille: a deafblind player's games instead, read on a braille display (braille.py).
 set -euo pipefail
 
 program=$(readlink -f "$1")
@@ -73,38 +74,20 @@ dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
   org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
   variant:boolean:true > /dev/null
 
-options=()
-if [[ "${1:-}" == "--orca" ]]; then
-  mkdir -p "$work/orca"
-  orca --disable speech --user-prefs "$work/orca" --debug-file="$work/orca.debug" \
-    > "$work/orca.log" 2>&1 &
-  started+=($!)
-  orca_pid=$!
-  for _ in $(seq 400); do
-    grep -q "Startup complete" "$work/orca.debug" 2>/dev/null && break
-    sleep 0.05
-  done
-  grep -q "Startup complete" "$work/orca.debug" 2>/dev/null ||
-    { echo "FAILED: Orca did not start:" >&2; cat "$work/orca.log" >&2; exit 1; }
-  options=(--orca-steps "$work/steps")
-fi
-
 status=0
 printf ' 10,JUIN,,,,,,,,,\r\n' > "$work/dico.txt"
-# Debian's own interpreter: the one that has pyatspi, whatever comes first on PATH.
-/usr/bin/python3 "$here/screen_reader.py" --program "$program" --dico "$work/dico.txt" \
-  "${options[@]}" || status=$?
-
-# Orca writes its debug output as it ends: then what it said is shown, step by step.
-if [[ ${#options[@]} -gt 0 ]]; then
-  kill "$orca_pid" 2>/dev/null || true
-  for _ in $(seq 200); do
-    kill -0 "$orca_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  echo "--- what Orca said and showed in braille (its SPEECH OUTPUT and BRAILLE LINE lines), step by step:"
-  /usr/bin/python3 "$here/screen_reader.py" --transcript "$work/steps" "$work/orca.debug"
-fi
+# Debian's own interpreter: the one that has pyatspi and brlapi, whatever comes first on PATH.
+case "${1:-}" in
+  --orca)
+    /usr/bin/python3 "$here/screen_reader.py" --program "$program" --dico "$work/dico.txt" \
+      --orca "$work" || status=$? ;;
+  --braille)
+    /usr/bin/python3 "$here/braille.py" --program "$program" --dico "$work/dico.txt" \
+      --work "$work" || status=$? ;;
+  *)
+    /usr/bin/python3 "$here/screen_reader.py" --program "$program" --dico "$work/dico.txt" ||
+      status=$? ;;
+esac
 
 # Orca's whole debug output, kept where asked (a failure's post-mortem).
 if [[ -n "${ZORVA_ORCA_DEBUG_KEEP:-}" && -f "$work/orca.debug" ]]; then

@@ -4,6 +4,7 @@
 #include "ui/qt/icon.h"
 #include "ui/qt/main_window_view.h"
 #include "ui/qt/units.h"
+#include "ui/qt/word_dialog_view.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -238,10 +240,11 @@ TEST_F(MainWindowViewTest, APressReleasedOffALetterIsNoClick)
 TEST_F(MainWindowViewTest, AScreenReaderFollowsTheGame)
 {
     QAccessibleInterface* board = QAccessible::queryAccessibleInterface(view.board());
-    EXPECT_EQ(board->text(QAccessible::Name), QStringLiteral("LE JEU DU ZORVA"));
-    EXPECT_EQ(board->text(QAccessible::Description),
+    EXPECT_EQ(board->text(QAccessible::Name),
               QStringLiteral("Aucune partie en cours. Pour jouer, choisissez Mot dans le menu "
-                             "(Alt+M)."));
+                             "(Alt+M). LE JEU DU ZORVA"));
+    // The state is the name alone: a screen reader would say it twice.
+    EXPECT_TRUE(board->text(QAccessible::Description).isEmpty());
     EXPECT_EQ(view.board()->focusPolicy(), Qt::StrongFocus);
     const auto name = [](QObject* object) {
         return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
@@ -250,9 +253,10 @@ TEST_F(MainWindowViewTest, AScreenReaderFollowsTheGame)
     model.onMenu(MenuItem::NewWord);
     model.onKeyTyped(U'z');
     model.onKeyTyped(U'b');
-    EXPECT_EQ(board->text(QAccessible::Description),
-              QStringLiteral("Mot : Z, blanc, blanc, blanc, blanc. 1 erreur sur 10. Lettres "
-                             "proposées : B, Z."));
+    EXPECT_EQ(board->text(QAccessible::Name),
+              QStringLiteral("1 erreur sur 10. Mot : Z, blanc, blanc, blanc, blanc. Lettres "
+                             "proposées : B, Z. LE JEU DU ZORVA"));
+    EXPECT_TRUE(board->text(QAccessible::Description).isEmpty());
     EXPECT_EQ(name(view.board()->mask()),
               QStringLiteral("Mot à deviner : Z, blanc, blanc, blanc, blanc"));
     EXPECT_EQ(name(view.board()->gallows()), QStringLiteral("Potence : 1 erreur sur 10"));
@@ -351,7 +355,7 @@ TEST_F(MainWindowViewTest, EachMoveIsSpokenOnceAsANotificationOfItsOwn)
         const char* name;
         std::function<void()> make;
         QString spoken; // empty: nothing
-        QString state;  // the board's description afterwards
+        QString state;  // the board's name afterwards
     };
     const QString lowerCase = QStringLiteral("Tapez une lettre minuscule, de a à z.");
     const QString capsLock =
@@ -359,16 +363,16 @@ TEST_F(MainWindowViewTest, EachMoveIsSpokenOnceAsANotificationOfItsOwn)
     const std::vector<Move> moves{
         {"new game", [&] { startGameOf("ZORVA"); },
          QStringLiteral("Nouveau mot de 5 lettres. Mot : blanc, blanc, blanc, blanc, blanc."),
-         QStringLiteral("Mot : blanc, blanc, blanc, blanc, blanc. 0 erreur sur 10. Aucune lettre "
-                        "proposée.")},
+         QStringLiteral("0 erreur sur 10. Mot : blanc, blanc, blanc, blanc, blanc. Aucune lettre "
+                        "proposée. LE JEU DU ZORVA")},
         {"hit", [&] { QTest::keyClicks(view.board(), QStringLiteral("o")); },
          QStringLiteral("O : oui. Mot : blanc, O, blanc, blanc, blanc."),
-         QStringLiteral("Mot : blanc, O, blanc, blanc, blanc. 0 erreur sur 10. Lettre proposée : "
-                        "O.")},
+         QStringLiteral("0 erreur sur 10. Mot : blanc, O, blanc, blanc, blanc. Lettre proposée : "
+                        "O. LE JEU DU ZORVA")},
         {"miss", [&] { QTest::mouseClick(view.board()->letter(4), Qt::LeftButton); },
          QStringLiteral("E : non. 1 erreur sur 10."),
-         QStringLiteral("Mot : blanc, O, blanc, blanc, blanc. 1 erreur sur 10. Lettres proposées "
-                        ": E, O.")},
+         QStringLiteral("1 erreur sur 10. Mot : blanc, O, blanc, blanc, blanc. Lettres proposées "
+                        ": E, O. LE JEU DU ZORVA")},
         {"used", [&] { QTest::keyClicks(view.board(), QStringLiteral("o")); },
          QStringLiteral("O : déjà proposée."), QString()},
         {"used again", [&] { QTest::keyClicks(view.board(), QStringLiteral("o")); },
@@ -388,26 +392,33 @@ TEST_F(MainWindowViewTest, EachMoveIsSpokenOnceAsANotificationOfItsOwn)
         {"Shift with Caps Lock on types a guess",
          [&] { sendKey(view.board(), Qt::Key_B, Qt::ShiftModifier, QStringLiteral("b"), 2); },
          QStringLiteral("B : non. 2 erreurs sur 10."),
-         QStringLiteral("Mot : blanc, O, blanc, blanc, blanc. 2 erreurs sur 10. Lettres proposées "
-                        ": B, E, O.")},
+         QStringLiteral("2 erreurs sur 10. Mot : blanc, O, blanc, blanc, blanc. Lettres proposées "
+                        ": B, E, O. LE JEU DU ZORVA")},
     };
     std::vector<std::pair<QAccessibleInterface*, QString>> said;
     for (const Move& move : moves) {
         told.clear();
         move.make();
         std::vector<QAccessibleInterface*> shown;
-        int described = 0;
+        int renamed = 0;
+        int redrawn = 0;
         for (const Told& t : told) {
-            if (t.type == QAccessible::ObjectShow)
+            if (t.type == QAccessible::ObjectShow) {
                 shown.push_back(t.about);
-            if (t.type == QAccessible::DescriptionChanged && t.about == board)
-                ++described;
+                // The braille display shows the new state first, and then the news: a message
+                // shown first would be wiped by it.
+                EXPECT_EQ(redrawn, move.state.isEmpty() ? 0 : 1) << move.name;
+            }
+            renamed += t.type == QAccessible::NameChanged && t.about == board ? 1 : 0;
+            redrawn += t.type == QAccessible::TextSelectionChanged && t.about == board ? 1 : 0;
         }
-        // A change of the description is told once, for the screen reader's copy of it.
-        EXPECT_EQ(described, move.state.isEmpty() ? 0 : 1) << move.name;
+        // A change of the name is told once, for the screen reader's copy of it, and the braille
+        // display drawn again once.
+        EXPECT_EQ(renamed, move.state.isEmpty() ? 0 : 1) << move.name;
+        EXPECT_EQ(redrawn, renamed) << move.name;
         if (!move.state.isEmpty()) {
-            EXPECT_EQ(view.board()->description(), move.state) << move.name;
-            EXPECT_EQ(board->text(QAccessible::Description), move.state) << move.name;
+            EXPECT_EQ(view.board()->name(), move.state) << move.name;
+            EXPECT_EQ(board->text(QAccessible::Name), move.state) << move.name;
         }
         if (move.spoken.isEmpty()) {
             EXPECT_TRUE(shown.empty()) << move.name;
@@ -464,6 +475,92 @@ TEST_F(MainWindowViewTest, TheBoardTakesTheFocusBackAfterAMenu)
     EXPECT_TRUE(std::find(told.begin(), told.end(), QAccessible::Focus) != told.end());
     EXPECT_TRUE(view.board()->hasFocus());
     EXPECT_EQ(model.wordCaption(), "ZORVA");
+}
+
+TEST_F(MainWindowViewTest, AMenuCommandsNewsWaitsForTheBoardsFocus)
+{
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QCoreApplication::sendPostedEvents(); // what the activation left to do
+    std::vector<QAccessible::Event> told;
+    view.board()->tell = [&](QAccessibleEvent& event) {
+        if (event.type() == QAccessible::Focus || event.type() == QAccessible::ObjectShow)
+            told.push_back(event.type());
+    };
+    // The access key left the screen reader on the menu item: a message shown now would be
+    // wiped from the braille display when the focus comes back to the board.
+    view.newWordAction()->trigger();
+    EXPECT_TRUE(told.empty());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(told, (std::vector{QAccessible::Focus, QAccessible::ObjectShow}));
+    // The Alt of the access key, released late, tells the focus again, and no news again.
+    told.clear();
+    QKeyEvent alt(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QApplication::sendEvent(view.board(), &alt);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(std::find(told.begin(), told.end(), QAccessible::ObjectShow) == told.end());
+    // Keys after it are told at once.
+    told.clear();
+    QTest::keyClicks(view.board(), QStringLiteral("z"));
+    EXPECT_EQ(told, std::vector{QAccessible::ObjectShow});
+}
+
+TEST_F(MainWindowViewTest, TheWordBoxsNewsWaitsForTheWindow)
+{
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    std::vector<std::pair<QString, bool>> shown; // the news, and whether the window was active
+    view.board()->tell = [&](QAccessibleEvent& event) {
+        if (event.type() == QAccessible::ObjectShow)
+            shown.emplace_back(contentOf(event.accessibleInterface()), view.isActiveWindow());
+    };
+    // The word typed and confirmed as soon as the dialog shows.
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = dynamic_cast<WordDialogView*>(w);
+            if (dialog && dialog->isVisible()) {
+                dialog->textBox()->setText(QStringLiteral("loup"));
+                dialog->okButton()->click();
+            }
+        }
+    });
+    typist.start(10);
+    view.addAction()->trigger();
+    // The dialog gone, the window is not active yet: a screen reader would wipe the message
+    // when it reads the window again.
+    EXPECT_TRUE(shown.empty());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTRY_COMPARE(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, QStringLiteral("LOUP ajouté."));
+    EXPECT_TRUE(shown[0].second);
+}
+
+TEST_F(MainWindowViewTest, ABoxsTextLabelsItsOkForBraille)
+{
+    MessageCatcher catcher;
+    QStringList labels;
+    bool seenTied = false;
+    catcher.onBox = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            QAccessibleInterface* ok =
+                QAccessible::queryAccessibleInterface(box->button(QMessageBox::Ok));
+            for (const auto& [label, relation] : ok->relations(QAccessible::Label))
+                labels << label->text(QAccessible::Name);
+            // The text seen is tied to OK: a screen reader reads it with OK, not with the box.
+            auto* seen = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            seenTied = seen && !QAccessible::queryAccessibleInterface(seen)->relations().isEmpty();
+        }
+    };
+    startGameOf("AB");
+    QTest::keyClicks(view.board(), QStringLiteral("ab"));
+    EXPECT_EQ(labels, QStringList{QStringLiteral("Mot : AB BRAVO !")});
+    EXPECT_TRUE(seenTied);
+    // The box itself says what it always said.
+    EXPECT_EQ(catcher.seen, std::vector<std::string>{"LE JEU DU ZORVA|Mot : AB\n\n    BRAVO !\n"});
 }
 
 TEST_F(MainWindowViewTest, TheAltOfAnAccessKeyReleasedLateLeavesNoKeysWithTheMenuBar)

@@ -34,32 +34,37 @@ TEST(AccessibleText, LettersMaskCountsAndTheWordBox)
         EXPECT_EQ(c.spoken, c.expected);
 }
 
-TEST(AccessibleText, TheBoardsStateAsWhereAmIReadsIt)
+TEST(AccessibleText, TheBoardsNameAsWhereAmIReadsItAndBrailleShowsIt)
 {
     struct Case {
         const char* name;
         BoardFacts facts;
-        std::string state;
+        std::string board;
     };
+    // What changes at each move comes first: the 40 cells of a braille display show the errors
+    // and the start of the word.
     const std::vector<Case> cases{
         {"no game yet",
          {false, "", 0, 0, ""},
-         "Aucune partie en cours. Pour jouer, choisissez Mot dans le menu (Alt+M)."},
+         "Aucune partie en cours. Pour jouer, choisissez Mot dans le menu (Alt+M). LE JEU DU "
+         "ZORVA"},
         {"a new game",
          {true, " _ _ _", 3, 0, ""},
-         "Mot : blanc, blanc, blanc. 0 erreur sur 10. Aucune lettre proposée."},
+         "0 erreur sur 10. Mot : blanc, blanc, blanc. Aucune lettre proposée. LE JEU DU ZORVA"},
         {"in a game",
          {true, " P _ _ _ _ _", 6, 2, "APZ"},
-         "Mot : P, blanc, blanc, blanc, blanc, blanc. 2 erreurs sur 10. Lettres proposées : A, "
-         "P, Z."},
+         "2 erreurs sur 10. Mot : P, blanc, blanc, blanc, blanc, blanc. Lettres proposées : A, "
+         "P, Z. LE JEU DU ZORVA"},
         // After the end the board still shows the last mask and gallows; no letter is used.
         {"after a game",
          {false, " J U _ N", 4, 10, ""},
-         "Partie terminée. Mot : J, U, blanc, N. 10 erreurs sur 10. Pour jouer, choisissez Mot "
-         "dans le menu (Alt+M)."},
+         "Partie terminée. 10 erreurs sur 10. Mot : J, U, blanc, N. Pour jouer, choisissez Mot "
+         "dans le menu (Alt+M). LE JEU DU ZORVA"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(spokenState(c.facts), c.state) << c.name;
+    for (const Case& c : cases) {
+        EXPECT_EQ(spokenBoard(c.facts), c.board) << c.name;
+        EXPECT_EQ(spokenBoard(c.facts), spokenState(c.facts) + " LE JEU DU ZORVA") << c.name;
+    }
 
     // The longest word the dialog lets in, twice over, is read whole.
     std::string thirty;
@@ -73,7 +78,7 @@ TEST(AccessibleText, TheBoardsStateAsWhereAmIReadsIt)
     longMask += " Z";
     const std::string spokenLong = spokenState({true, longMask, 102, 0, ""});
     EXPECT_LT(spokenLong.size(), 600u);
-    EXPECT_TRUE(spokenLong.starts_with("Mot : Q, blanc,")) << spokenLong;
+    EXPECT_TRUE(spokenLong.starts_with("0 erreur sur 10. Mot : Q, blanc,")) << spokenLong;
     EXPECT_NE(spokenLong.find("blanc, Z."), std::string::npos) << spokenLong;
 }
 

@@ -170,9 +170,9 @@ TEST_F(MainWindow, ClicksOnLettersAndTheMenu)
 TEST_F(MainWindow, EachMoveIsToldAndTheSecretNever)
 {
     model.onActivated();
-    const auto description = [&] { return model.spokenState(); };
-    EXPECT_EQ(description(),
-              "Aucune partie en cours. Pour jouer, choisissez Mot dans le menu (Alt+M).");
+    const auto board = [&] { return model.spokenBoard(); };
+    EXPECT_EQ(board(), "Aucune partie en cours. Pour jouer, choisissez Mot dans le menu (Alt+M). "
+                       "LE JEU DU ZORVA");
     struct Move {
         std::function<void()> make;
         std::string told; // empty: nothing new to tell
@@ -217,11 +217,21 @@ TEST_F(MainWindow, EachMoveIsToldAndTheSecretNever)
         }
         if (!shell.messages.empty())
             break;
-        EXPECT_EQ(description().find("LAPIN"), std::string::npos) << description();
+        EXPECT_EQ(board().find("LAPIN"), std::string::npos) << board();
+        // The board's name follows each move: the errors it told start it, the word it told
+        // follows them.
+        const std::size_t word = move.told.find("Mot : ");
+        if (word != std::string::npos) {
+            EXPECT_NE(board().find(". " + move.told.substr(word)), std::string::npos) << board();
+        }
+        const std::size_t errors = move.told.find(" : non. ");
+        if (errors != std::string::npos) {
+            EXPECT_TRUE(board().starts_with(move.told.substr(errors + 8))) << board();
+        }
     }
     EXPECT_EQ(shell.messages.back().text, "Mot : LAPIN\n\n    BRAVO !\n");
-    EXPECT_EQ(description(), "Partie terminée. Mot : L, A, P, I, N. 1 erreur sur 10. Pour "
-                             "jouer, choisissez Mot dans le menu (Alt+M).");
+    EXPECT_EQ(board(), "Partie terminée. 1 erreur sur 10. Mot : L, A, P, I, N. Pour jouer, "
+                       "choisissez Mot dans le menu (Alt+M). LE JEU DU ZORVA");
     for (const std::string& told : shell.told)
         EXPECT_EQ(told.find("LAPIN"), std::string::npos) << told;
 
@@ -241,14 +251,14 @@ TEST_F(MainWindow, EachMoveIsToldAndTheSecretNever)
         if (c)
             model.onKeyTyped(c);
     EXPECT_EQ(shell.told.back(), "K : non. 9 erreurs sur 10.");
-    EXPECT_EQ(description(), "Mot : blanc, blanc, blanc, blanc, blanc. 9 erreurs sur 10. Lettres "
-                             "proposées : B, C, D, E, F, G, H, J, K.");
+    EXPECT_EQ(board(), "9 erreurs sur 10. Mot : blanc, blanc, blanc, blanc, blanc. Lettres "
+                       "proposées : B, C, D, E, F, G, H, J, K. LE JEU DU ZORVA");
     const std::size_t told = shell.told.size();
     model.onKeyTyped(U'm');
     EXPECT_EQ(shell.told.size(), told);
     EXPECT_EQ(shell.messages.back().text, "Mot : LAPIN\n\n    PERDU !\n");
-    EXPECT_EQ(description(), "Partie terminée. Mot : blanc, blanc, blanc, blanc, blanc. 10 "
-                             "erreurs sur 10. Pour jouer, choisissez Mot dans le menu (Alt+M).");
+    EXPECT_EQ(board(), "Partie terminée. 10 erreurs sur 10. Mot : blanc, blanc, blanc, blanc, "
+                       "blanc. Pour jouer, choisissez Mot dans le menu (Alt+M). LE JEU DU ZORVA");
 }
 
 // A move whose box tells what it did is not said over the box: a letter with no game (the hint

@@ -6,6 +6,7 @@
 #include "ui/qt/units.h"
 #include "ui/qt/word_dialog_view.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
@@ -46,20 +47,16 @@ constexpr qsizetype kWholeBoxLineCharacters = 6 + static_cast<qsizetype>(kMaxWor
 // The mask of the longest word the word-entry dialog lets in: up to it, the mask shows whole.
 constexpr qsizetype kWholeMaskCharacters = 2 * static_cast<qsizetype>(kMaxWordLetters);
 
-// The board to assistive technology: the game's name, the state as its description, and after
-// its own children the notifications of its news.
+// The board to assistive technology: its state and the game's name as its name, and after its own
+// children the notifications of its news.
 class BoardAccessible : public QAccessibleWidget {
 public:
     explicit BoardAccessible(Board* board) : QAccessibleWidget(board, QAccessible::Client) {}
 
     QString text(QAccessible::Text kind) const override
     {
-        if (kind == QAccessible::Name) {
-            const std::string_view name = spokenBoardName();
-            return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-        }
-        if (kind == QAccessible::Description)
-            return board()->description();
+        if (kind == QAccessible::Name)
+            return board()->name();
         return QAccessibleWidget::text(kind);
     }
     int childCount() const override
@@ -222,7 +219,7 @@ Board::Board(MainWindowModel*& model, QWidget* parent)
     m_gallows->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_gallows->setAccessibleName(text(spokenGallows(0)));
     // The word of the game in progress is in no widget: it stays in the model.
-    m_description = text(spokenState({}));
+    m_name = text(spokenBoard({}));
 }
 
 void Board::refresh()
@@ -247,19 +244,24 @@ void Board::refresh()
     const QString gallows = text(spokenGallows(m_model->gallowsErrors()));
     if (m_gallows->accessibleName() != gallows)
         m_gallows->setAccessibleName(gallows);
-    describe();
+    rename();
     update();
 }
 
-void Board::describe()
+void Board::rename()
 {
-    const QString description = text(m_model->spokenState());
-    if (description == m_description)
+    const QString name = text(m_model->spokenBoard());
+    if (name == m_name)
         return;
-    m_description = description;
-    // Told even when no screen reader speaks it: its copy of the description would go stale.
-    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    m_name = name;
+    // Told even when no screen reader speaks it: its copy of the name would go stale.
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
     tell(changed);
+    // Orca draws its braille line again on a text selection change, and says nothing of one on
+    // an object with no text: the display shows the new state. Told before the move's news,
+    // whose message Orca shows for its time, and then the line it had.
+    QAccessibleTextSelectionEvent redraw(this, -1, -1);
+    tell(redraw);
 }
 
 void Board::eventHandled(std::string_view news)
@@ -371,24 +373,27 @@ MainWindowView::MainWindowView(QWidget* parent)
     // Made after the menu bar, so that it goes after it.
     menuBar()->setStyle(new LoneAltKeepsKeysStyle(this));
 
-    const auto route = [this](MenuItem item) {
+    // Whatever a menu command did, the board has the focus afterwards, once the menu bar is
+    // done, and then the command's news is told.
+    const auto command = [this](MenuItem item) {
         return [this, item] {
+            m_altReleasePending = QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier);
+            m_holdingNews = true;
+            m_inCommand = true;
             if (m_model)
                 m_model->onMenu(item);
+            m_inCommand = false;
+            QMetaObject::invokeMethod(this, &MainWindowView::takeFocusBack, Qt::QueuedConnection);
         };
     };
-    // Whatever a menu did, the board has the focus afterwards, once the menu bar is done.
-    for (QAction* action : {m_newWord, m_add, m_delete}) {
-        connect(action, &QAction::triggered, this, [this] {
-            m_altReleasePending = QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier);
-            QMetaObject::invokeMethod(this, &MainWindowView::takeFocusBack, Qt::QueuedConnection);
-        });
-    }
     qApp->installEventFilter(this);
-    connect(m_newWord, &QAction::triggered, this, route(MenuItem::NewWord));
-    connect(m_add, &QAction::triggered, this, route(MenuItem::AddWord));
-    connect(m_delete, &QAction::triggered, this, route(MenuItem::DeleteWord));
-    connect(m_quit, &QAction::triggered, this, route(MenuItem::Quit));
+    connect(m_newWord, &QAction::triggered, this, command(MenuItem::NewWord));
+    connect(m_add, &QAction::triggered, this, command(MenuItem::AddWord));
+    connect(m_delete, &QAction::triggered, this, command(MenuItem::DeleteWord));
+    connect(m_quit, &QAction::triggered, this, [this] {
+        if (m_model)
+            m_model->onMenu(MenuItem::Quit);
+    });
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     m_board->setFocus();
@@ -449,6 +454,19 @@ void MainWindowView::showMessage(std::string_view title, std::string_view messag
         from = end + 1;
     }
     box.setText(lines);
+    // Orca puts no alert's text on braille, but the label of the focused button: the text labels
+    // OK, and a braille display shows it, on one line, while the box stands. Qt relates a button
+    // to the labels beside it: an unseen one stands beside OK. The text seen is tied to OK too,
+    // so that a screen reader says it once, with OK, and no more with the alert. A text with an
+    // '&' would lose it to a mnemonic.
+    QAbstractButton* ok = box.button(QMessageBox::Ok);
+    auto* shown = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (shown && ok && !lines.contains(u'&')) {
+        shown->setBuddy(ok);
+        auto* beside = new QLabel(lines.simplified(), ok->parentWidget());
+        beside->hide();
+        beside->setBuddy(ok);
+    }
     box.exec();
     takeFocusBack();
 }
@@ -477,11 +495,27 @@ void MainWindowView::takeFocusBack()
     } else {
         m_board->setFocus(Qt::OtherFocusReason);
     }
+    sayHeldNews();
 }
 
 void MainWindowView::eventHandled(std::string_view news)
 {
+    if (m_holdingNews) {
+        if (!news.empty())
+            m_heldNews.emplace_back(news);
+        return;
+    }
     m_board->eventHandled(news);
+}
+
+void MainWindowView::sayHeldNews()
+{
+    if (!m_holdingNews || m_inCommand || !isActiveWindow() || !m_board->hasFocus() ||
+        QApplication::activeModalWidget())
+        return;
+    m_holdingNews = false;
+    for (const std::string& news : std::exchange(m_heldNews, {}))
+        m_board->eventHandled(news);
 }
 
 void MainWindowView::waitForKeysUp()
@@ -557,8 +591,12 @@ void MainWindowView::quit()
 void MainWindowView::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_model)
-        m_model->onActivated();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (m_model)
+            m_model->onActivated();
+        // Once the activation is done, the held news follows the board's focus.
+        QMetaObject::invokeMethod(this, &MainWindowView::takeFocusBack, Qt::QueuedConnection);
+    }
 }
 
 void MainWindowView::closeEvent(QCloseEvent* event)

@@ -12,6 +12,8 @@
 #include <array>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 class QAction;
 class QEventLoop;
@@ -54,8 +56,9 @@ public:
     void refresh();
     /// The end of an event: tells assistive technology its news (empty: nothing new).
     void eventHandled(std::string_view news);
-    /// What a screen reader reads of the board on focus and where-am-I: its state.
-    const QString& description() const noexcept { return m_description; }
+    /// What a screen reader reads of the board on focus and where-am-I, and a braille display
+    /// shows at rest: its state, then the game's name.
+    const QString& name() const noexcept { return m_name; }
     /// The notifications through which the news of each move is spoken: children of the board
     /// to assistive technology, and no widgets.
     const Announcer& announcer() const { return m_announcer; }
@@ -70,13 +73,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    /// Brings the description up to date.
-    void describe();
+    /// Brings the name up to date, and the braille display with it.
+    void rename();
     /// Says the news at once to the screen reader, whose focus is on the board.
     void sayNow(const QString& message);
 
     MainWindowModel*& m_model;
-    QString m_description;
+    QString m_name;
     Announcer m_announcer;
     QFont m_maskFont;
     QLabel* m_mask;
@@ -121,8 +124,13 @@ protected:
 
 private:
     /// The board takes the keyboard focus back, and tells assistive technology so when it never
-    /// lost it (a menu's access key leaves the screen reader on the menu item).
+    /// lost it (a menu's access key leaves the screen reader on the menu item); then the news
+    /// held since a menu command is told.
     void takeFocusBack();
+    /// Tells the news held since a menu command, once the window is active and the board's focus
+    /// told: a screen reader that moves its focus back to the board wipes a message shown before
+    /// from the braille display.
+    void sayHeldNews();
     /// A box or dialog asked for while a key is down shows once it is up: a screen reader that
     /// gets the key's release after the box took the focus takes the box for a window it has
     /// read already, and never reads it.
@@ -137,6 +145,9 @@ private:
     int m_refreshes = 0;
     bool m_altReleasePending = false; // a menu's access key ran its command, Alt still down
     std::set<quint32> m_keysDown;     // by scan code
+    bool m_inCommand = false;         // a menu command runs, maybe waiting in a box
+    bool m_holdingNews = false;       // a menu command ran: its news waits for the focus
+    std::vector<std::string> m_heldNews;
     QEventLoop* m_untilKeysUp = nullptr;
 };
 

@@ -119,8 +119,10 @@ TEST_F(WindowInputTest, EachButtonInEachState)
                     for (const Qt::MouseButton b : p.buttons)
                         QTest::mouseRelease(window, b, {}, at);
                 };
-                if (state == State::Game)
+                if (state == State::Game) {
                     model.onMenu(MenuItem::NewWord);
+                    model.onKeyTyped(U'o'); // a new game would make it available again
+                }
                 ASSERT_EQ(model.isNewGameEnabled(), state != State::Game) << name;
                 if (state == State::NoGame || state == State::Game) {
                     press();
@@ -141,7 +143,9 @@ TEST_F(WindowInputTest, EachButtonInEachState)
                 }
                 const Outcome o = expected(p, state, place);
                 EXPECT_EQ(catcher.seen, o.boxes) << name;
-                if (state != State::Game) {
+                if (state == State::Game) {
+                    EXPECT_FALSE(model.isLetterAvailable(14)) << name << ": another game began";
+                } else {
                     EXPECT_EQ(!model.isNewGameEnabled(), o.game) << name;
                 }
                 EXPECT_EQ(!model.isLetterAvailable(4), o.letterUsed) << name;

@@ -5,6 +5,7 @@
 #include "ui/qt/main_window_view.h"
 #include "ui/qt/units.h"
 #include "ui/qt/word_dialog_view.h"
+#include "window_fixture.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -20,22 +21,13 @@
 namespace zorva::qt {
 namespace {
 
+using zorva::qt::testing::aBoxShows;
+using zorva::qt::testing::contentOf;
+using zorva::qt::testing::MessageCatcher;
+using zorva::qt::testing::sendScanned;
 using zorva::testing::crlf;
-using zorva::testing::ScriptedRandom;
-using zorva::testing::TempDir;
 using zorva::testing::writeFile;
-
-// What braille and a screen reader's history show of a notification: its label's text.
-QString contentOf(QAccessibleInterface* notification)
-{
-    if (!notification || notification->childCount() != 1)
-        return QStringLiteral("(no content)");
-    QAccessibleInterface* label = notification->child(0);
-    EXPECT_EQ(label->role(), QAccessible::StaticText);
-    EXPECT_EQ(label->parent(), notification);
-    EXPECT_EQ(notification->indexOfChild(label), 0);
-    return label->text(QAccessible::Name);
-}
+using MainWindowViewTest = zorva::qt::testing::WindowTest;
 
 // A key as Qt on X11 gives it: its text, and the locks' state before it in the native modifiers.
 void sendKey(QWidget* to, Qt::Key key, Qt::KeyboardModifiers held, const QString& text,
@@ -44,87 +36,6 @@ void sendKey(QWidget* to, Qt::Key key, Qt::KeyboardModifiers held, const QString
     QKeyEvent press(QEvent::KeyPress, key, held, 0, 0, locksBefore, text);
     QApplication::sendEvent(to, &press);
 }
-
-// A key as the platform gives it, with its scan code: the window follows which keys are down.
-void sendScanned(QWidget* to, QEvent::Type type, Qt::Key key, quint32 scanCode, const QString& text)
-{
-    QKeyEvent event(type, key, Qt::NoModifier, scanCode, 0, 0, text);
-    QApplication::sendEvent(to, &event);
-}
-
-bool aBoxShows()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMessageBox*>(w) && w->isVisible())
-            return true;
-    return false;
-}
-
-// Presses OK on every message box that comes up, remembering its title and text; onBox looks
-// at the window while the box stands.
-class MessageCatcher {
-public:
-    MessageCatcher()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                if (box && box->isVisible()) {
-                    seen.push_back((box->windowTitle() + u'|' + box->text()).toStdString());
-                    icons.push_back(box->icon());
-                    if (onBox)
-                        onBox();
-                    box->button(QMessageBox::Ok)->click();
-                }
-            }
-        });
-        m_timer.start(10);
-    }
-    std::vector<std::string> seen;
-    std::vector<QMessageBox::Icon> icons;
-    std::function<void()> onBox;
-
-private:
-    QTimer m_timer;
-};
-
-// The view, with its beeps counted.
-class BeepCountingView : public MainWindowView {
-public:
-    void beep() override { ++beeps; }
-    int beeps = 0;
-};
-
-class MainWindowViewTest : public ::testing::Test {
-protected:
-    MainWindowViewTest()
-    {
-        writeFile(m_dir / "dico.txt", crlf({" 10,ZORVA,,,,,,,,,,"}));
-        view.attach(model);
-        view.show();
-        model.onActivated();
-    }
-
-    QColor pixelAt(int twipsX, int twipsY)
-    {
-        const QImage image = view.board()->grab().toImage();
-        return image.pixelColor(pixels(twipsX), pixels(twipsY));
-    }
-
-    // A game of this word, drawn from a list of its own.
-    void startGameOf(std::string_view word)
-    {
-        writeFile(m_dir / "dico.txt", crlf({" 10," + std::string(word) + ",,,,,,,,,,"}));
-        model.onActivated();
-        model.onMenu(MenuItem::NewWord);
-        ASSERT_EQ(model.wordCaption(), word);
-    }
-
-    TempDir m_dir;
-    ScriptedRandom random{1, 1, 1, 1, 1, 1};
-    BeepCountingView view;
-    MainWindowModel model{Dictionary(m_dir / "dico.txt"), random, view};
-};
 
 TEST_F(MainWindowViewTest, ClientAreaMenuAndCaption)
 {

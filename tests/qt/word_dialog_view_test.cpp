@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCharFormat>
 
 namespace zorva::qt {
 namespace {
@@ -371,6 +373,28 @@ TEST_F(WordDialogViewTest, LettersThatCameWithoutTheirOwnKeyMeetTheRuleOfTypedKe
          },
          QStringLiteral("loup"),
          {}},
+        {"a paste over a selection, a refused character first",
+         [&](WordLineEdit* box) {
+             box->selectAll();
+             paste("1c")(box);
+         },
+         QStringLiteral("c"),
+         {"Lettres effacées : A, B."}},
+        {"a paste over the first letter",
+         [&](WordLineEdit* box) {
+             box->setSelection(0, 1);
+             paste("xy")(box);
+         },
+         QStringLiteral("xyb"),
+         {}},
+        {"a paste over two letters of a full box",
+         [&](WordLineEdit* box) {
+             paste("cdefghijklmno")(box);
+             box->setSelection(3, 2);
+             paste("xyz")(box);
+         },
+         QStringLiteral("abcxyfghijklmno"),
+         {"15 lettres au plus."}},
         {"a drop at the end", drop("é", false), QStringLiteral("a"), {"Lettre effacée : B."}},
         {"a drop at the start", drop("lé", true), QStringLiteral("ab"), {"Lettre effacée : L."}},
     };
@@ -389,6 +413,205 @@ TEST_F(WordDialogViewTest, LettersThatCameWithoutTheirOwnKeyMeetTheRuleOfTypedKe
         EXPECT_EQ(beeps, c.said.empty() ? 0 : 1) << c.name;
         EXPECT_FALSE(dialog.isClosed()) << c.name;
     }
+}
+
+// An input method's compositions, letters the filter lets in: the box shows them as any line
+// edit does, the text being composed (the preedit) included, before, across and after each
+// commit. A refused letter in a commit is erased, and the next composition shows all the same.
+TEST_F(WordDialogViewTest, InputMethodCompositionsShowAsInAnyLineEdit)
+{
+    struct Ime {
+        QString commit;
+        QString preedit;
+        int caret = -1; // in the preedit; -1: at its end, as Qt puts it with no attribute
+    };
+    const auto send = [](QLineEdit* box, const Ime& e) {
+        QList<QInputMethodEvent::Attribute> attributes;
+        if (e.caret >= 0) {
+            attributes << QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, e.caret, 1)
+                       << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, 0,
+                                                       static_cast<int>(e.preedit.size()),
+                                                       QTextCharFormat());
+        }
+        QInputMethodEvent event(e.preedit, attributes);
+        event.setCommitString(e.commit);
+        QApplication::sendEvent(box, &event);
+    };
+    const auto n = QStringLiteral("n");
+    const auto i = QStringLiteral("i");
+    struct Case {
+        const char* name;
+        bool selectAll; // the box's "ab" selected first
+        std::vector<Ime> events;
+        QString text; // the plain line edit's text before the events, where it differs from "ab"
+    };
+    const std::vector<Case> cases{
+        {"a preedit", false, {{{}, n}}, {}},
+        {"a preedit committed", false, {{{}, n}, {n, {}}}, {}},
+        {"a commit with the next preedit", false, {{{}, n}, {n, i}}, {}},
+        {"a preedit, its commit, the next preedit", false, {{{}, n}, {n, {}}, {{}, i}}, {}},
+        {"the next preedit committed too", false, {{{}, n}, {n, {}}, {{}, i}, {i, {}}}, {}},
+        {"a preedit with its caret inside", false, {{{}, QStringLiteral("ni"), 1}}, {}},
+        {"a commit with the next preedit, its caret inside",
+         false,
+         {{{}, n}, {n, QStringLiteral("ni"), 1}},
+         {}},
+        {"a preedit given up", false, {{{}, n}, {{}, {}}}, {}},
+        {"a commit over a selection", true, {{{}, n}, {n, i}}, {}},
+        // "é" refused: the B before the caret goes, as the rule of typed keys has it.
+        {"a refused commit, then the next preedit",
+         false,
+         {{{}, QStringLiteral("e")}, {QStringLiteral("é"), n}},
+         QStringLiteral("a")},
+    };
+    for (const Case& c : cases) {
+        WordDialogModel dialog{"Ajout", {}};
+        WordDialogView view(dialog, nullptr);
+        view.show();
+        WordLineEdit* box = view.textBox();
+        std::vector<std::string> said;
+        box->say = [&](std::string_view news) { said.emplace_back(news); };
+        box->beep = [] {};
+        type(view, {letter('a'), letter('b')});
+        // The same box as a plain line edit: same font, size and place in a dialog of its own.
+        QDialog plainDialog;
+        plainDialog.setFixedSize(view.size());
+        QLineEdit plain(&plainDialog);
+        plain.setGeometry(box->geometry());
+        plain.setFont(box->font());
+        plain.setMaxLength(box->maxLength());
+        plain.setText(c.text.isNull() ? QStringLiteral("ab") : c.text);
+        plainDialog.show();
+        if (c.selectAll) {
+            box->selectAll();
+            plain.selectAll();
+        }
+        for (const Ime& e : c.events) {
+            send(box, e);
+            // What the box should have taken of the commit: letters alone.
+            Ime taken = e;
+            taken.commit.remove(QStringLiteral("é"));
+            send(&plain, taken);
+        }
+        EXPECT_EQ(box->text(), plain.text()) << c.name;
+        EXPECT_EQ(box->cursorPosition(), plain.cursorPosition()) << c.name;
+        // The caret stands after the text being composed: where it stands shows the preedit.
+        EXPECT_EQ(box->inputMethodQuery(Qt::ImCursorRectangle).toRect(),
+                  plain.inputMethodQuery(Qt::ImCursorRectangle).toRect())
+            << c.name;
+        // Drawn alike, the caret aside (it blinks in one of them).
+        const auto drawn = [](QLineEdit* edit) {
+            QImage image = edit->grab().toImage();
+            QPainter(&image).fillRect(
+                edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().adjusted(-1, 0, 1, 0),
+                Qt::white);
+            return image;
+        };
+        EXPECT_EQ(drawn(box), drawn(&plain)) << c.name;
+        EXPECT_EQ(said.size(), c.text.isNull() ? 0u : 1u) << c.name;
+    }
+}
+
+// The middle button pastes the platform's selection (X11's primary) where it is pressed, through
+// the rule of typed keys, and replaces no text selected in the box. Run on X11 (under Xvfb): the
+// offscreen platform has no selection, and there the middle button pastes nothing.
+TEST_F(WordDialogViewTest, TheMiddleButtonPastesTheSelectionOnX11)
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    struct Case {
+        const char* name;
+        QString selection;
+        std::function<void(WordLineEdit*)> before; // on a box holding "abcd", the caret at its end
+        bool atStart;                              // pressed before the first letter, else after
+        Qt::KeyboardModifiers held;
+        QString box;
+        std::vector<std::string> said;
+    };
+    const auto select = [](int from, int length) {
+        return [=](WordLineEdit* box) { box->setSelection(from, length); };
+    };
+    const auto nothing = [](WordLineEdit*) {};
+    const std::vector<Case> cases{
+        {"at the end", QStringLiteral("xy"), nothing, false, {}, QStringLiteral("abcdxy"), {}},
+        {"at the start", QStringLiteral("xy"), nothing, true, {}, QStringLiteral("xyabcd"), {}},
+        {"over a selection",
+         QStringLiteral("xy"),
+         select(1, 2),
+         false,
+         {},
+         QStringLiteral("abcdxy"),
+         {}},
+        {"with Shift, which stretches the selection to the press",
+         QStringLiteral("xy"),
+         select(0, 1),
+         false,
+         Qt::ShiftModifier,
+         QStringLiteral("abcdxy"),
+         {}},
+        {"a refused character",
+         QStringLiteral("x1y"),
+         nothing,
+         false,
+         {},
+         QStringLiteral("abcdy"),
+         {"Lettre effacée : X."}},
+        {"a refused character over a selection",
+         QStringLiteral("É"),
+         select(0, 4),
+         false,
+         {},
+         QStringLiteral("abc"),
+         {"Lettre effacée : D."}},
+        {"a refused character at the start",
+         QStringLiteral("É"),
+         nothing,
+         true,
+         {},
+         QStringLiteral("abcd"),
+         {"Tapez une lettre minuscule, de a à z."}},
+        {"past the fifteenth letter",
+         QStringLiteral("efghijklmnopqrs"),
+         nothing,
+         false,
+         {},
+         QStringLiteral("abcdefghijklmno"),
+         {"15 lettres au plus."}},
+        {"an empty selection", QString(), select(1, 2), false, {}, QStringLiteral("abcd"), {}},
+    };
+    if (!clipboard->supportsSelection())
+        GTEST_SKIP() << "this platform has no selection: run on X11";
+    for (const Case& c : cases) {
+        WordDialogModel dialog{"Ajout", {}};
+        WordDialogView view(dialog, nullptr);
+        view.show();
+        WordLineEdit* box = view.textBox();
+        std::vector<std::string> said;
+        int beeps = 0;
+        box->say = [&](std::string_view news) { said.emplace_back(news); };
+        box->beep = [&beeps] { ++beeps; };
+        type(view, {letter('a'), letter('b'), letter('c'), letter('d')});
+        c.before(box);
+        clipboard->setText(c.selection, QClipboard::Selection);
+        const QPoint at(c.atStart ? 1 : box->width() - 2, box->height() / 2);
+        QTest::mouseClick(box, Qt::MiddleButton, c.held, at);
+        EXPECT_EQ(box->text(), c.box) << c.name;
+        EXPECT_EQ(said, c.said) << c.name;
+        EXPECT_EQ(beeps, c.said.empty() ? 0 : 1) << c.name;
+        EXPECT_FALSE(dialog.isClosed()) << c.name;
+    }
+    clipboard->clear(QClipboard::Selection);
+}
+
+TEST_F(WordDialogViewTest, TheMiddleButtonPastesNothingWithNoSelection)
+{
+    if (QApplication::clipboard()->supportsSelection())
+        GTEST_SKIP() << "this platform has a selection";
+    WordDialogView view(model, nullptr);
+    view.show();
+    QApplication::clipboard()->setText(QStringLiteral("xy"));
+    type(view, {letter('a'), letter('b')});
+    QTest::mouseClick(view.textBox(), Qt::MiddleButton, {}, QPoint(view.textBox()->width() - 2, 5));
+    EXPECT_EQ(view.textBox()->text(), QStringLiteral("ab"));
 }
 
 TEST_F(WordDialogViewTest, ThePastedWordIsConfirmedInCapitals)

@@ -409,15 +409,14 @@ void MainWindowView::placeOnScreen()
 {
     ensurePolished();
     adjustSize();
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    const QRect screen = screenGeometry();
+    if (screen.isEmpty())
         return;
-    const QSize screenSize = screen->geometry().size();
     const QSize outer = frameGeometry().size();
-    const Position at =
-        MainWindowModel::placement(twips(screenSize.width()), twips(screenSize.height()),
-                                   twips(outer.width()), twips(outer.height()));
-    move(qRound(pixelsF(at.left)), qRound(pixelsF(at.top)));
+    const Position at = MainWindowModel::placement(twips(screen.width()), twips(screen.height()),
+                                                   twips(outer.width()), twips(outer.height()));
+    // The placement is within the screen, which may stand anywhere on the desktop.
+    move(screen.left() + qRound(pixelsF(at.left)), screen.top() + qRound(pixelsF(at.top)));
 }
 
 void MainWindowView::changed()

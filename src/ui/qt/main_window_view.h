@@ -7,8 +7,10 @@
 
 #include <QAccessible>
 #include <QFont>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScreen>
 #include <array>
 #include <memory>
 #include <set>
@@ -107,6 +109,12 @@ public:
     QAction* quitAction() const { return m_quit; }
     /// Whether a screen reader listens: Qt's answer, unless replaced (a test listens here).
     std::function<bool()> screenReaderListens = [] { return QAccessible::isActive(); };
+    /// The screen the window starts on, where it stands among the desktop's screens: the
+    /// window's own, unless replaced (a test gives screens of its own shapes here).
+    std::function<QRect()> screenGeometry = [this] {
+        const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+        return on ? on->geometry() : QRect();
+    };
 
     // Shell
     void changed() override;

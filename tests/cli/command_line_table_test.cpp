@@ -43,21 +43,24 @@ enum class Fault { None, ReadFails, WriteFails };
 
 struct Row {
     const char* name = "";
-    std::vector<std::string> args{};           ///< "{dir}" stands for the row's own folder
-    std::string input{};                       ///< standard input
+    // In: "{dir}" stands for the row's own folder, in the arguments and in what is told.
+    std::vector<std::string> args{};
+    bool inFolder = false; ///< run with the row's folder as the current folder
+    std::string input{};
     bool inputUnreadable = false;              ///< standard input cannot be read (a folder)
-    std::optional<std::string> list = kWorked; ///< {dir}/dico.txt, the game's own list, before
+    std::optional<std::string> list = kWorked; ///< {dir}/dico.txt, the game's own list
     bool listReadOnly = false;                 ///< the list has no write bit
-    std::string
-        mountinfo{}; ///< /proc/self/mountinfo as the list's reader reads it; {dev}: its device
+    // /proc/self/mountinfo as the list's reader reads it; "{dev}" is the list's device.
+    std::string mountinfo{};
     Fault fault = Fault::None;
+    // Out.
     int status = kSuccess; ///< -1: the game would start
-    std::string out{};     ///< "{dir}" as in args
-    bool outPrefix = false;
+    std::string out{};
+    bool outPrefix = false; ///< out is the beginning of standard output
     std::string err{};
     std::string file = "dico.txt"; ///< the file of the folder looked at after the call
-    std::optional<std::string>
-        after{};       ///< its bytes then; nothing: as before (absent stays absent)
+    // Its bytes then; nothing: as they were before (a file absent stays absent).
+    std::optional<std::string> after{};
     bool real = false; ///< run through the program too
 };
 
@@ -219,6 +222,27 @@ const std::vector<Row> kRows = {
      .listReadOnly = true,
      .status = kFailure,
      .err = "zorva: Vous n'avez pas le droit de modifier ce dictionnaire : {dir}/dico.txt\n"},
+    // A list named without a folder is in the current folder.
+    {.name = "list_named_without_a_folder",
+     .args = {"--dico", "classe.txt", "--add", "loup"},
+     .inFolder = true,
+     .file = "classe.txt",
+     .after = crlf({" 10,LOUP,,,,,,,,,,"}),
+     .real = true},
+    {.name = "missing_list_named_without_a_folder",
+     .args = {"--dico", "classe.txt", "--check"},
+     .inFolder = true,
+     .status = kFailure,
+     .err = "zorva: Impossible de lire le dictionnaire, car le fichier n'existe pas : classe.txt\n",
+     .file = "classe.txt"},
+    // A hand-edited last line whose marker the draw does not find: a new line would take its
+    // words' numbers.
+    {.name = "add_where_a_new_line_would_hide_words",
+     .args = {"--add", "zebre"},
+     .list = crlf({" 10,A,B,C,D,E,F,G,H,I,J,", " 20 ,K,L,M,N,O,P,Q,R,S,T,"}),
+     .status = kSomethingRefused,
+     .err = "zorva: Mot : ZEBRE — Une nouvelle ligne ôterait du jeu les mots de la ligne 2 : "
+            "donnez-lui le repère qui manque (une espace, puis un multiple de 10).\n"},
 
     // Options, and command lines refused with the usage after the reason.
     {.name = "version", .args = {"--version"}, .out = "zorva 2.0.0\n"},
@@ -234,6 +258,11 @@ const std::vector<Row> kRows = {
      .status = kFailure,
      .err = "zorva: option inconnue : --frobnicate\n" + kUsage,
      .real = true},
+    // The first fault of a command line is the one told.
+    {.name = "first_fault_told",
+     .args = {"--frobnicate", "--dico", "a", "--dico", "b", "--list", "--check"},
+     .status = kFailure,
+     .err = "zorva: option inconnue : --frobnicate\n" + kUsage},
     {.name = "unknown_short_option",
      .args = {"-xy"},
      .status = kFailure,
@@ -314,6 +343,38 @@ const std::vector<Row> kRows = {
      .inputUnreadable = true,
      .status = kFailure,
      .err = "zorva: Impossible de lire le fichier : -\n"},
+    {.name = "import_where_a_new_line_would_hide_words",
+     .args = {"--import", "-"},
+     .input = "zebre\nk\n",
+     .list = crlf({" 10,A,B,C,D,E,F,G,H,I,J,", " 20 ,K,L,M,N,O,P,Q,R,S,T,"}),
+     .status = kSomethingRefused,
+     .err = "zorva: ligne 1 : zebre à corriger (Une nouvelle ligne ôterait du jeu les mots de la "
+            "ligne 2 : donnez-lui le repère qui manque (une espace, puis un multiple de 10).)\n"
+            "zorva: ligne 2 : k déjà dans la liste\n"
+            "zorva: aucun mot ajouté, 1 déjà dans la liste, 1 ligne à corriger.\n"},
+    // A list that cannot be written or read is all an import says: no line is told.
+    {.name = "import_into_a_missing_folder",
+     .args = {"--dico", "{dir}/absent/classe.txt", "--import", "-"},
+     .input = "loup\nx1\n",
+     .status = kFailure,
+     .err = "zorva: Impossible d'enregistrer le dictionnaire, car son dossier n'existe pas : "
+            "{dir}/absent/classe.txt\n"},
+    {.name = "import_into_a_list_without_a_write_bit",
+     .args = {"--import", "-"},
+     .input = "loup\n",
+     .listReadOnly = true,
+     .status = kFailure,
+     .err = "zorva: Vous n'avez pas le droit de modifier ce dictionnaire : {dir}/dico.txt\n"},
+    {.name = "import_into_a_folder",
+     .args = {"--dico", "{dir}", "--import", "-"},
+     .input = "loup\n",
+     .status = kFailure,
+     .err = "zorva: Impossible de lire le dictionnaire, car c'est un dossier : {dir}\n"},
+    {.name = "import_of_blank_lines_into_a_folder",
+     .args = {"--dico", "{dir}", "--import", "-"},
+     .input = "\n",
+     .status = kFailure,
+     .err = "zorva: Impossible de lire le dictionnaire, car c'est un dossier : {dir}\n"},
     {.name = "import_all_there_already",
      .args = {"--import", "-"},
      .input = "chat\n  Lion \n\nChat\n",
@@ -542,9 +603,13 @@ Outcome runFunction(const Row& row, const TempDir& dir)
                                         : given.rdbuf());
     std::ostringstream out;
     std::ostringstream err;
+    const auto folder = std::filesystem::current_path();
+    if (row.inFolder)
+        std::filesystem::current_path(dir.path());
     const Dispatch dispatch = runCommandLine(
         static_cast<int>(args.size()), argv.data(), [&] { return gameList(row, dir); }, in, out,
         err);
+    std::filesystem::current_path(folder);
     return {dispatch.exitStatus.value_or(-1), out.str(), err.str()};
 }
 
@@ -585,7 +650,8 @@ Outcome runProgram(const std::string& program, const Row& row, const TempDir& di
     EXPECT_TRUE(in >= 0 && out >= 0 && err >= 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
+        if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+            (row.inFolder && ::chdir(dir.path().c_str()) != 0))
             ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);

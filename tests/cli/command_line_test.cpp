@@ -344,7 +344,8 @@ TEST(ShownText, EscapesEachCharacterThatCannotBeSeenAndNothingElse)
                     "b\xE2\x80\xAE"
                     "c\xE2\x80\x8E\xE2\x80\xA8"),
               "a\\xC2\\xADb\\xE2\\x80\\xAEc\\xE2\\x80\\x8E\\xE2\\x80\\xA8");
-    // The variation selectors, at both ends of their blocks.
+    // Variation selectors (U+FE00 and U+FE0F, U+180B, U+E0100) are drawn as nothing; U+FE10
+    // after them is seen.
     EXPECT_EQ(shown("a\xEF\xB8\x80\xEF\xB8\x8F\xE1\xA0\x8B\xF3\xA0\x84\x80"),
               "a\\xEF\\xB8\\x80\\xEF\\xB8\\x8F\\xE1\\xA0\\x8B\\xF3\\xA0\\x84\\x80");
     EXPECT_EQ(shown("\xEF\xB8\x90"), "\xEF\xB8\x90");
@@ -687,6 +688,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "« ’ » n'est permis qu'entre deux lettres"},
         FoldCase{"hyphen_after_an_accent", "é-t’é", Kind::Word, "ETE"},
         FoldCase{"tabs_trimmed", "\t loup \t", Kind::Word, "LOUP"},
+        FoldCase{"vertical_tab_and_form_feed_trimmed", "\v\floup\f\v", Kind::Word, "LOUP"},
         FoldCase{"blank", " \t\xC2\xA0 ", Kind::Blank, ""},
         FoldCase{"fifteen", "abcdefghijklmno", Kind::Word, "ABCDEFGHIJKLMNO"},
         // The bytes on either side of A to Z and of a to z.

@@ -491,7 +491,7 @@ const std::vector<Row> kRows = {
      .mountinfo = "40 27 {dev} / /home rw - nfs4 srv:/home rw,vers=4.2,local_lock=none\n",
      .out = "Liste vérifiée : {dir}/dico.txt\n11 mots peuvent être tirés.\n"},
 
-    // Failures whose cause the system does not tell: no "car" without a cause.
+    // A failure is told with its cause when the system tells one, and without "car" when not.
     {.name = "missing_list",
      .args = {"--dico", "/nonexistent/dico.txt", "--list"},
      .status = kFailure,

@@ -41,6 +41,9 @@ int main(int argc, char* argv[])
     zorva::holdEndingSignalsDuringWrites();
     std::optional<std::filesystem::path> dico;
     if (argc > 1) {
+        // Kept in step with C's stdio, std::cin takes a read that fails (a closed standard input,
+        // a folder) for the end of the input: an import would go on with nothing.
+        std::ios_base::sync_with_stdio(false);
         const auto dispatch =
             zorva::cli::runCommandLine(argc, argv, gameList, std::cin, std::cout, std::cerr);
         if (dispatch.exitStatus)

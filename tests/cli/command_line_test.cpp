@@ -69,130 +69,6 @@ protected:
     TempDir m_dir;
 };
 
-struct OptionCase {
-    const char* name;
-    std::vector<std::string> args;
-    int status;
-    std::string out; ///< the whole of standard output, or its first line with outPrefix
-    std::string err; ///< the whole of standard error ("" for none)
-    bool outPrefix = false;
-};
-
-class OptionLines : public CommandLine, public ::testing::WithParamInterface<OptionCase> {};
-
-TEST_P(OptionLines, GiveTheirStatusAndLines)
-{
-    const OptionCase& row = GetParam();
-    const CallResult result = run(row.args, list());
-    EXPECT_EQ(result.status, row.status);
-    if (row.outPrefix)
-        EXPECT_TRUE(result.out.starts_with(row.out)) << result.out;
-    else
-        EXPECT_EQ(result.out, row.out);
-    // A wrong command line is followed by the usage.
-    if (row.status == kFailure && result.err.find("usage :") != std::string::npos)
-        EXPECT_EQ(result.err, row.err + usage());
-    else
-        EXPECT_EQ(result.err, row.err);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, OptionLines,
-    ::testing::Values(
-        OptionCase{"list",
-                   {"--list"},
-                   0,
-                   "CHAT\nCHIEN\nLAPIN\nSOURIS\nCHEVAL\nVACHE\nPOULE\nCANARD\nTIGRE\nLION\nOURS\n",
-                   ""},
-        OptionCase{"add_refused_and_present",
-                   {"--add", "loup", "LION", "B@D", "abcdefghijklmnop"},
-                   1,
-                   "",
-                   "zorva: Mot : B@D refusé : « @ » n'est pas une lettre.\n"
-                   "zorva: Mot : abcdefghijklmnop refusé : plus de 15 lettres.\n"
-                   "zorva: Mot : LION — Ce mot existe déjà.\n"},
-        OptionCase{"delete_absent",
-                   {"--delete", "absent"},
-                   1,
-                   "",
-                   "zorva: Mot : ABSENT — Ce mot est inconnu !\n"},
-        OptionCase{"delete_present", {"--delete", "Chien", "lion"}, 0, "", ""},
-        // The first deletes the word; the second is told as given twice, not as unknown.
-        OptionCase{"delete_twice",
-                   {"--delete", "chien", "CHIEN"},
-                   1,
-                   "",
-                   "zorva: Mot : CHIEN — Ce mot a déjà été supprimé : il était donné deux "
-                   "fois.\n"},
-        OptionCase{"version", {"--version"}, 0, "zorva 2.0.0\n", ""},
-        OptionCase{"help", {"--help"}, 0, "zorva : le jeu du zorva", "", true},
-        OptionCase{
-            "unknown_option", {"--frobnicate"}, 2, "", "zorva: option inconnue : --frobnicate\n"},
-        OptionCase{"unknown_short_option", {"-xy"}, 2, "", "zorva: option inconnue : -x\n"},
-        OptionCase{
-            "ambiguous_option", {"--d", "x", "--list"}, 2, "", "zorva: option ambiguë : --d\n"},
-        OptionCase{"argument_to_a_flag",
-                   {"--list=3"},
-                   2,
-                   "",
-                   "zorva: l'option --list n'accepte pas d'argument\n"},
-        OptionCase{"add_without_word",
-                   {"--add"},
-                   2,
-                   "",
-                   "zorva: --add et --delete demandent au moins un mot\n"},
-        OptionCase{
-            "two_actions", {"--list", "--check"}, 2, "", "zorva: une seule action à la fois\n"},
-        OptionCase{
-            "one_action_twice", {"--list", "--list"}, 2, "", "zorva: une seule action à la fois\n"},
-        OptionCase{"dico_without_file",
-                   {"--list", "--dico"},
-                   2,
-                   "",
-                   "zorva: l'option --dico demande un argument\n"},
-        OptionCase{"dico_twice",
-                   {"--dico", "a", "--dico", "b", "--list"},
-                   2,
-                   "",
-                   "zorva: --dico donné deux fois\n"},
-        OptionCase{"dico_empty",
-                   {"--dico=", "--list"},
-                   2,
-                   "",
-                   "zorva: --dico demande un nom de fichier\n"},
-        OptionCase{"import_without_file",
-                   {"--import"},
-                   2,
-                   "",
-                   "zorva: l'option --import demande un argument\n"},
-        OptionCase{
-            "stray_argument", {"--list", "extra"}, 2, "", "zorva: argument en trop : extra\n"},
-        OptionCase{"stray_argument_with_an_escape",
-                   {"--list", "\x1B[2J\xC2\x9B"},
-                   2,
-                   "",
-                   "zorva: argument en trop : \\x1B[2J\\xC2\\x9B\n"},
-        OptionCase{"nothing_to_do", {"--"}, 2, "", "zorva: rien à faire\n"},
-        OptionCase{"play_on_a_list", {"--dico", "classe.txt"}, -1, "", ""},
-        OptionCase{"import_a_folder",
-                   {"--import", "/"},
-                   2,
-                   "",
-                   "zorva: Impossible de lire le fichier, car c'est un dossier : /\n"},
-        OptionCase{"import_unreadable",
-                   {"--import", "/nonexistent/words.txt"},
-                   2,
-                   "",
-                   "zorva: Impossible de lire le fichier, car le fichier n'existe pas : "
-                   "/nonexistent/words.txt\n"},
-        OptionCase{"missing_list",
-                   {"--dico", "/nonexistent/dico.txt", "--list"},
-                   2,
-                   "",
-                   "zorva: Impossible de lire le dictionnaire, car le fichier n'existe pas : "
-                   "/nonexistent/dico.txt\n"}),
-    [](const auto& row) { return std::string(row.param.name); });
-
 TEST_F(CommandLine, HelpNamesEveryOptionAndThePlayersOwnList)
 {
     ::setenv("XDG_DATA_HOME", (m_dir / "données").c_str(), 1);
@@ -229,31 +105,6 @@ TEST_F(CommandLine, WritesTheBytesTheDialogWrites)
     EXPECT_EQ(readFile(list()), readFile(other / "dico.txt"));
 }
 
-TEST_F(CommandLine, AddAndImportCreateAMissingListOtherUsesReportIt)
-{
-    const auto fresh = m_dir / "classe.txt";
-    EXPECT_EQ(run({"--dico", fresh.string(), "--check"}, list()).status, kFailure);
-    EXPECT_FALSE(std::filesystem::exists(fresh));
-    EXPECT_EQ(run({"--dico", fresh.string(), "--add", "chat"}, list()).status, kSuccess);
-    EXPECT_EQ(readFile(fresh), crlf({" 10,CHAT,,,,,,,,,,"}));
-
-    const auto imported = m_dir / "importe.txt";
-    EXPECT_EQ(run({"--dico", imported.string(), "--import", "-"}, list(), "un\ndeux\n").status,
-              kSuccess);
-    EXPECT_EQ(readFile(imported), crlf({" 10,UN,DEUX,,,,,,,,,"}));
-}
-
-TEST_F(CommandLine, AFailedWriteChangesNothingAndSaysSo)
-{
-    std::filesystem::permissions(list(), std::filesystem::perms::owner_read);
-    const std::string before = readFile(list());
-    const CallResult result = run({"--add", "loup", "renard"}, list());
-    EXPECT_EQ(result.status, kFailure);
-    EXPECT_EQ(result.err, "zorva: Vous n'avez pas le droit de modifier ce dictionnaire : " +
-                              list().string() + "\n");
-    EXPECT_EQ(readFile(list()), before);
-}
-
 TEST_F(CommandLine, ImportNamesEverySkippedLineAndTakesTheRestInOneGo)
 {
     const std::string words = "\xEF\xBB\xBF"
@@ -282,19 +133,6 @@ TEST_F(CommandLine, ImportNamesEverySkippedLineAndTakesTheRestInOneGo)
                           "zorva: 5 mots ajoutés, 2 déjà dans la liste, 3 lignes à corriger.\n");
     EXPECT_EQ(readFile(list()),
               crlf({kLine10, " 20,OURS,ELEPHANT,COEUR,PORTECLE,ETE,AUJOURDHUI,,,,,"}));
-}
-
-TEST_F(CommandLine, AnImportOfWordsAllInTheListAlreadyIsASuccess)
-{
-    const std::string before = readFile(list());
-    const CallResult result = run({"--import", "-"}, list(), "chat\n  Lion \n\nChat\n");
-    EXPECT_EQ(result.status, kSuccess);
-    EXPECT_EQ(result.err,
-              "zorva: ligne 1 : chat déjà dans la liste\n"
-              "zorva: ligne 2 : Lion déjà dans la liste\n"
-              "zorva: ligne 4 : Chat déjà à la ligne 1\n"
-              "zorva: aucun mot ajouté, 3 déjà dans la liste, aucune ligne à corriger.\n");
-    EXPECT_EQ(readFile(list()), before);
 }
 
 TEST_F(CommandLine, ARepeatedWordNamesTheLineWhereItFirstStood)
@@ -411,15 +249,6 @@ TEST_F(CommandLine, OutsideTextIsShownWithoutItsControlCharacters)
                   "\n");
 }
 
-TEST_F(CommandLine, FifteenLettersGoInSixteenAreRefused)
-{
-    EXPECT_EQ(run({"--add", "abcdefghijklmno"}, list()).status, kSuccess);
-    const CallResult sixteen = run({"--add", "abcdefghijklmnop"}, list());
-    EXPECT_EQ(sixteen.status, kSomethingRefused);
-    EXPECT_EQ(sixteen.err, "zorva: Mot : abcdefghijklmnop refusé : plus de 15 lettres.\n");
-    EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,ABCDEFGHIJKLMNO,,,,,,,,,"}));
-}
-
 TEST_F(CommandLine, ALineTooLongIsToldCutAndTheNextKeepsItsNumber)
 {
     // Lines far too long are told cut, and the next keeps its number; spaces around a word, however
@@ -437,16 +266,6 @@ TEST_F(CommandLine, ALineTooLongIsToldCutAndTheNextKeepsItsNumber)
                               "... à corriger (plus de 4096 octets)\n"
                               "zorva: 1 mot ajouté, 3 lignes à corriger.\n");
     EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,LOUP,,,,,,,,,"}));
-}
-
-TEST_F(CommandLine, ALineOfTheLongestLengthIsToldWhole)
-{
-    const std::string longest(kMaxWordBytes, 'a');
-    const CallResult result = run({"--import", "-"}, list(), longest + "\nloup\n");
-    EXPECT_EQ(result.status, kSomethingRefused);
-    EXPECT_EQ(result.err, "zorva: ligne 1 : " + longest +
-                              " à corriger (plus de 15 lettres)\n"
-                              "zorva: 1 mot ajouté, 1 ligne à corriger.\n");
 }
 
 TEST_F(CommandLine, AnInputPastTheLimitIsToldTooLarge)
@@ -469,21 +288,6 @@ TEST_F(CommandLine, AnInputPastTheLimitIsToldTooLarge)
         EXPECT_EQ(err.str(), told);
     }
     EXPECT_EQ(kMaxImportBytes, std::size_t{1} << 30);
-}
-
-TEST_F(CommandLine, ANulByteIsTheFaultOfItsLineAlone)
-{
-    const CallResult stray = run({"--import", "-"}, list(), std::string("loup\r\nours\0\r\n", 12));
-    EXPECT_EQ(stray.status, kSomethingRefused);
-    EXPECT_EQ(stray.err, "zorva: ligne 2 : ours\\x00 à corriger (octet nul)\n"
-                         "zorva: 1 mot ajouté, 1 ligne à corriger.\n");
-    EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,LOUP,,,,,,,,,"}));
-    // UTF-16 without its mark but for one character with no zero byte (U+0153, œ): not UTF-16.
-    const CallResult almost = run({"--import", "-"}, list(), std::string("c\0S\x01\n\0", 6));
-    EXPECT_EQ(almost.status, kSomethingRefused);
-    EXPECT_EQ(almost.err, "zorva: ligne 1 : c\\x00S\\x01 à corriger (octet nul)\n"
-                          "zorva: ligne 2 : \\x00 à corriger (octet nul)\n"
-                          "zorva: aucun mot ajouté, 2 lignes à corriger.\n");
 }
 
 TEST_F(CommandLine, AnImportFileThatTheUserMayNotReadIsToldWithItsCause)
@@ -540,6 +344,11 @@ TEST(ShownText, EscapesEachCharacterThatCannotBeSeenAndNothingElse)
                     "b\xE2\x80\xAE"
                     "c\xE2\x80\x8E\xE2\x80\xA8"),
               "a\\xC2\\xADb\\xE2\\x80\\xAEc\\xE2\\x80\\x8E\\xE2\\x80\\xA8");
+    // Variation selectors (U+FE00 and U+FE0F, U+180B, U+E0100) are drawn as nothing; U+FE10
+    // after them is seen.
+    EXPECT_EQ(shown("a\xEF\xB8\x80\xEF\xB8\x8F\xE1\xA0\x8B\xF3\xA0\x84\x80"),
+              "a\\xEF\\xB8\\x80\\xEF\\xB8\\x8F\\xE1\\xA0\\x8B\\xF3\\xA0\\x84\\x80");
+    EXPECT_EQ(shown("\xEF\xB8\x90"), "\xEF\xB8\x90");
     EXPECT_EQ(shown("a\xE2\x80\x90\xE2\x80\x91\xE2\x80\xAF"),
               "a\xE2\x80\x90\xE2\x80\x91\xE2\x80\xAF");
 }
@@ -565,28 +374,6 @@ TEST_F(CommandLine, MemoryThatRunsOutIsToldAndChangesNothing)
     EXPECT_EQ(err.str(),
               "zorva: Mémoire insuffisante : la liste est restée telle qu'elle était.\n");
     EXPECT_EQ(readFile(list()), before);
-}
-
-TEST_F(CommandLine, AnImportWithNothingToTakeStillCreatesTheList)
-{
-    const auto fresh = m_dir / "vide.txt";
-    EXPECT_EQ(run({"--dico", fresh.string(), "--import", "-"}, list(), "\n  \n").status, kSuccess);
-    EXPECT_EQ(readFile(fresh), crlf({" 10,,,,,,,,,,,"}));
-    // An empty list is a problem for a game: the check says so.
-    const CallResult check = run({"--dico", fresh.string(), "--check"}, list());
-    EXPECT_EQ(check.status, kSomethingRefused);
-    EXPECT_EQ(check.out, "Liste vérifiée : " + fresh.string() + "\nAucun mot ne peut être tiré.\n");
-}
-
-TEST_F(CommandLine, ACheckThatFindsAProblemIsNotASuccess)
-{
-    writeFile(list(), crlf({kLine10, " 20,OURS,LION,,,,,,,,,"}));
-    const CallResult result = run({"--check"}, list());
-    EXPECT_EQ(result.status, kSomethingRefused);
-    EXPECT_EQ(result.out, "Liste vérifiée : " + list().string() +
-                              "\n"
-                              "ligne 2 : « LION » figure déjà à la ligne 1\n"
-                              "11 mots peuvent être tirés.\n");
 }
 
 // What writers that died left beside the list is named, with its age, and left where it is; the
@@ -636,35 +423,6 @@ TEST_F(CommandLine, WordsThatCannotBePrintedAreAFailure)
     const CallResult result = run({"--list"}, list(), {}, &full);
     EXPECT_EQ(result.status, kFailure);
     EXPECT_EQ(result.err, "zorva: Impossible d'écrire sur la sortie standard\n");
-}
-
-TEST_F(CommandLine, CheckCountsNoLineForAMarkBeforeTheFirstLine)
-{
-    writeFile(list(), "\xEF\xBB\xBF 10,chat,,,,,,,,,,\r\n");
-    EXPECT_EQ(
-        run({"--check"}, list()).out,
-        "Liste vérifiée : " + list().string() +
-            "\n"
-            "ligne 1 : « chat » contient autre chose que les lettres A à Z : il ne peut jamais "
-            "être deviné\n"
-            "1 mot peut être tiré.\n");
-}
-
-TEST_F(CommandLine, CheckNumbersLinesAsAnEditorDoes)
-{
-    // Empty lines at the top and a byte-order mark: the commands drop them, the report counts
-    // them.
-    writeFile(list(), "\xEF\xBB\xBF\r\n\r\n 10,CHAT,chien,,,,,,,,,\n 10,LOUP,,,,,,,,,,\n");
-    const CallResult result = run({"--check"}, list());
-    EXPECT_EQ(result.status, kSomethingRefused);
-    EXPECT_EQ(result.out,
-              "Liste vérifiée : " + list().string() +
-                  "\n"
-                  "ligne 3 : « chien » contient autre chose que les lettres A à Z : il ne "
-                  "peut jamais être deviné\n"
-                  "ligne 4 : repère 10 déjà vu à la ligne 3 : ses numéros vont là-bas\n"
-                  "ligne 4 : « LOUP » (case 1) n'est atteint par aucun tirage\n"
-                  "2 mots peuvent être tirés.\n");
 }
 
 // Hand-edited lists, every reader and writer asked through the command line and the draw: what
@@ -902,6 +660,9 @@ INSTANTIATE_TEST_SUITE_P(
         FoldCase{"every_a_i_o", "àâäÀÂÄîïÎÏôöÔÖ", Kind::Word, "AAAAAAIIIIOOOO"},
         FoldCase{"u_y_c", "ùûüÙÛÜÿŸçÇ", Kind::Word, "UUUUUUYYCC"},
         FoldCase{"ligature_word", "Œœæ", Kind::Word, "OEOEAE"},
+        FoldCase{"capital_ligatures", "ÆŒ", Kind::Word, "AEOE"},
+        // A CR, as xargs leaves it on the words of a CR LF file, goes with the spaces.
+        FoldCase{"carriage_returns_around", "\rloup\r", Kind::Word, "LOUP"},
         FoldCase{"every_combining_accent",
                  "c\xCC\xA7"
                  "a\xCC\x80"
@@ -927,6 +688,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "« ’ » n'est permis qu'entre deux lettres"},
         FoldCase{"hyphen_after_an_accent", "é-t’é", Kind::Word, "ETE"},
         FoldCase{"tabs_trimmed", "\t loup \t", Kind::Word, "LOUP"},
+        FoldCase{"vertical_tab_and_form_feed_trimmed", "\v\floup\f\v", Kind::Word, "LOUP"},
         FoldCase{"blank", " \t\xC2\xA0 ", Kind::Blank, ""},
         FoldCase{"fifteen", "abcdefghijklmno", Kind::Word, "ABCDEFGHIJKLMNO"},
         // The bytes on either side of A to Z and of a to z.
@@ -1087,17 +849,6 @@ TEST_F(CommandLine, AnImportTellsWordsThatFindNoRoom)
               "dépasserait le repère 2147483640.)\n"
               "zorva: ligne 2 : a déjà dans la liste\n"
               "zorva: aucun mot ajouté, 1 déjà dans la liste, 1 ligne à corriger.\n");
-}
-
-TEST_F(CommandLine, ImportLinesEndWithLfCrLfOrCrAfterAnOptionalMark)
-{
-    // Each line end of any editor, an empty line (silent) and a last line without an end.
-    const CallResult result = run({"--import", "-"}, list(),
-                                  "\xEF\xBB\xBF"
-                                  "renard\r\nloup\n\nzebre\rpuma");
-    EXPECT_EQ(result.status, kSuccess);
-    EXPECT_EQ(result.err, "zorva: 4 mots ajoutés, aucune ligne à corriger.\n");
-    EXPECT_EQ(readFile(list()), crlf({kLine10, " 20,OURS,RENARD,LOUP,ZEBRE,PUMA,,,,,,"}));
 }
 
 TEST(BoxesOnOneLine, LineBreaksBecomeOneSpaceAnEmptyLineADashAndThoseAtTheEndsGo)

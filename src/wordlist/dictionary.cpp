@@ -76,7 +76,7 @@ std::int32_t Dictionary::slotCount() const
 
 std::optional<std::string> Dictionary::readBytes() const
 {
-    const ReadList list = openToRead(location().read, m_calls, kLockTimeout);
+    const ReadList list = openToRead(location().read, m_calls, m_lockWait);
     if (list.busy) {
         m_cause = Cause::Busy;
         return std::nullopt;
@@ -97,7 +97,7 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& bytes)>& c
     // A missing list that another writer makes meanwhile is looked at again, and changed as it
     // then stands; a few times at most.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const HeldList held = holdList(where.write, mayCreate, m_calls);
+        const HeldList held = holdList(where.write, mayCreate, m_lockWait, m_calls);
         m_cause = held.cause;
         if (held.failure)
             return *held.failure;
@@ -108,7 +108,7 @@ UpdateResult Dictionary::update(const std::function<bool(std::string& bytes)>& c
         if (create && initialText) {
             file = {ListFile::State::Open, std::string(*initialText)};
         } else if (create && where.read != where.write) {
-            const ReadList shipped = openToRead(where.read, m_calls, kLockTimeout);
+            const ReadList shipped = openToRead(where.read, m_calls, m_lockWait);
             file = readWhole(shipped.file);
             m_cause = readCause(shipped.file);
         } else {

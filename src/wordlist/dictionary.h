@@ -4,6 +4,7 @@
 
 #include "wordlist/list_format.h"
 #include "wordlist/list_results.h"
+#include "wordlist/lock_wait.h"
 #include "wordlist/mount_locks.h"
 #include "wordlist/system_calls.h"
 
@@ -46,7 +47,7 @@ public:
     /// nothing when it cannot be read.
     std::optional<std::string> readBytes() const;
 
-    /// Holds the writers' lock (waits in turn, at most kLockTimeout), reads the file's bytes, lets
+    /// Holds the writers' lock (waits in turn, at most the lock wait), reads the file's bytes, lets
     /// change turn them into the bytes to save, and when change returns true writes those before
     /// letting the lock go.
     /// The list is opened for writing through the path given, links followed as the kernel
@@ -92,6 +93,10 @@ public:
     /// Lets a test watch, fail or stop at the system calls of the next reads and writes.
     void setSystemCalls(SystemCalls calls) { m_calls = std::move(calls); }
 
+    /// How long the next reads and writes wait for the others (kLockTimeout unless a test that
+    /// must not sit out the real wait gives a shorter one).
+    void setLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
+
     /// Why the last read or write that failed did, as errno is for a system call: set by every
     /// operation that fails, Unknown when the system told nothing that a player can act on.
     Cause lastCause() const { return m_cause; }
@@ -99,6 +104,7 @@ public:
 private:
     std::function<ListLocation()> m_locate;
     SystemCalls m_calls;
+    std::chrono::milliseconds m_lockWait = kLockTimeout;
     mutable Cause m_cause = Cause::Unknown;
 };
 

@@ -42,10 +42,11 @@ std::optional<Journal> provideJournal(const Place& place, int listFd, const stru
 // looked at and locked in turn. An open, not a stat, as a stat over NFS may answer from the
 // client's cache. A list that is missing takes no lock (there is nothing to lock): it is made
 // with a link, which never replaces a list made meanwhile.
-HeldList holdList(const std::filesystem::path& path, bool mayCreate, const SystemCalls& calls)
+HeldList holdList(const std::filesystem::path& path, bool mayCreate, std::chrono::milliseconds wait,
+                  const SystemCalls& calls)
 {
     HeldList held;
-    const LockDeadline deadline(kLockTimeout);
+    const LockDeadline deadline(wait);
     while (!deadline.passed()) {
         ListFile look(path, calls);
         if (look.state() == ListFile::State::Unreadable ||

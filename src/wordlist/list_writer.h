@@ -8,6 +8,7 @@
 #include "wordlist/list_results.h"
 #include "wordlist/system_calls.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -25,12 +26,13 @@ struct HeldList {
     Cause cause = Cause::Unknown; ///< why it failed, or why a missing list has no place
 };
 
-/// Opens the list for writing and locks it, within kLockTimeout; then, under the lock, opens its
+/// Opens the list for writing and locks it, within wait; then, under the lock, opens its
 /// name again, as another writer may have put a new list in its place meanwhile: that one is then
 /// looked at and locked in turn. A whole journal for the list is put back into it before anything
 /// is read (Unwritable when that cannot be done). A list that is missing takes no lock (there is
 /// nothing to lock): it is made with a link, which never replaces a list made meanwhile.
-HeldList holdList(const std::filesystem::path& path, bool mayCreate, const SystemCalls& calls);
+HeldList holdList(const std::filesystem::path& path, bool mayCreate, std::chrono::milliseconds wait,
+                  const SystemCalls& calls);
 
 /// Makes the list at place with content, never over a list that stands there (Exists); its
 /// journal too, when its folder lets others write it.

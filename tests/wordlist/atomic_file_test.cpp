@@ -392,7 +392,8 @@ extern "C" void onOtherSignal(int) {}
 // interrupt it every two milliseconds until just before the deadline; then the deadline's own
 // signal is taken by another call, made just before the wait blocks again, and no other signal
 // comes. Returns 0 when the wait ended with Busy, on time.
-int waitPastTheDeadlineAmongSignals(const std::filesystem::path& list)
+int waitPastTheDeadlineAmongSignals(const std::filesystem::path& list,
+                                    std::chrono::milliseconds wait)
 {
     struct sigaction action {};
     action.sa_handler = onOtherSignal; // without SA_RESTART: each one interrupts the wait
@@ -411,7 +412,7 @@ int waitPastTheDeadlineAmongSignals(const std::filesystem::path& list)
     const SystemCalls real;
     SystemCalls calls;
     calls.flock = [&](int fd, int operation) {
-        if (!quiet && std::chrono::steady_clock::now() - start > kLockTimeout - 100ms) {
+        if (!quiet && std::chrono::steady_clock::now() - start > wait - 100ms) {
             quiet = true;
             // A sleep that takes the deadline's signal, as any call of the program might.
             const auto until = std::chrono::steady_clock::now() + 300ms;
@@ -422,16 +423,17 @@ int waitPastTheDeadlineAmongSignals(const std::filesystem::path& list)
     };
     Dictionary dictionary(list);
     dictionary.setSystemCalls(calls);
+    dictionary.setLockWait(wait);
     const UpdateResult result = put(dictionary, " 10,B,");
     const auto waited = std::chrono::steady_clock::now() - start;
     quiet = true;
     sender.join();
     if (result != UpdateResult::Busy)
         return 10 + static_cast<int>(result);
-    return waited >= kLockTimeout ? 0 : 1;
+    return waited >= wait ? 0 : 1;
 }
 
-TEST(Deadline, TheWaitEndsOnTimeWhateverSignalsComeMeanwhile)
+void expectTheWaitToEndOnTime(std::chrono::milliseconds wait)
 {
     TempDir dir;
     const auto list = dir / "dico.txt";
@@ -440,11 +442,11 @@ TEST(Deadline, TheWaitEndsOnTimeWhateverSignalsComeMeanwhile)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0)
-        ::_exit(waitPastTheDeadlineAmongSignals(list));
+        ::_exit(waitPastTheDeadlineAmongSignals(list, wait));
     // A wait that outlives its deadline never ends: it is stopped well after it.
     int status = 0;
     pid_t ended = 0;
-    const auto limit = std::chrono::steady_clock::now() + 4 * kLockTimeout;
+    const auto limit = std::chrono::steady_clock::now() + 4 * wait;
     while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
            std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(10ms);
@@ -457,6 +459,17 @@ TEST(Deadline, TheWaitEndsOnTimeWhateverSignalsComeMeanwhile)
         << "status " << status << " (1: it ended before its deadline; 10 + the result: not busy)";
     EXPECT_EQ(readFile(list), " 10,A,\r\n");
     EXPECT_EQ(filesIn(dir.path()), kListAlone);
+}
+
+TEST(Deadline, TheWaitEndsOnTimeWhateverSignalsComeMeanwhile)
+{
+    expectTheWaitToEndOnTime(1s);
+}
+
+// The wait that players and the command line get, in full (slow).
+TEST(Deadline, TheRealWaitEndsOnTimeWhateverSignalsComeMeanwhile)
+{
+    expectTheWaitToEndOnTime(kLockTimeout);
 }
 
 // Dictionary::create makes a missing list with the bytes as given, and keeps one that stands.
@@ -951,6 +964,7 @@ TEST(Read, WaitsForAWriterAndReadsAllTheSameWhereNoLockCanBeHad)
     }
     const testing::HeldLock writer(list);
     Dictionary dictionary(list);
+    dictionary.setLockWait(300ms);
     // The slot count, taken whenever the window comes to the front, tries once and never waits.
     int tries = 0;
     SystemCalls counted;

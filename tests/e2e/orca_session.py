@@ -223,9 +223,20 @@ class Orca:
         self.output = open(os.path.join(work, "orca.log"), "w")
         self.process = subprocess.Popen(command, env=env, stdout=self.output,
                                         stderr=subprocess.STDOUT)
-        # Orca takes seconds to start on a busy machine.
-        if not self.started.wait(6 * WAIT):
+        # Orca takes seconds to start on a busy machine; it ends at once while another Orca of
+        # this user runs, on any display.
+        deadline = time.monotonic() + 6 * WAIT
+        while not self.started.wait(0.2) and time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                break
+        if not self.started.is_set():
+            others = [pid for pid in subprocess.run(
+                ["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True,
+                text=True).stdout.split() if pid != str(self.process.pid)]
             self.close()
+            if others:
+                raise Failure("Orca did not start: another Orca of this user runs (pid "
+                              f"{', '.join(others)}), and Orca runs once per user")
             with open(self.debug_path, encoding="utf-8", errors="replace") as debug:
                 last = debug.readlines()[-5:]
             raise Failure("Orca did not start: " + open(self.output.name).read() +

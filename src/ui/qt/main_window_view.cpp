@@ -509,8 +509,8 @@ void MainWindowView::eventHandled(std::string_view news)
 
 void MainWindowView::sayHeldNews()
 {
-    if (!m_holdingNews || m_inCommand || !isActiveWindow() || !m_board->hasFocus() ||
-        QApplication::activeModalWidget())
+    // The board has the focus only in the active window.
+    if (!m_holdingNews || m_inCommand || !m_board->hasFocus() || QApplication::activeModalWidget())
         return;
     m_holdingNews = false;
     for (const std::string& news : std::exchange(m_heldNews, {}))

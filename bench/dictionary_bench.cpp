@@ -204,10 +204,21 @@ void BM_AddOrDelete(benchmark::State& state)
 
 // The same, written in place, as a pupil writes the teacher's list: the folder takes no file of
 // the writer's. Second argument 0: the word goes on a new last line (the list is full); 1: it
-// goes into the first line, and every line after it moves.
+// goes into the first line, and every line after it changes. Third argument 1: the list is shared
+// (0664) and its owner made its journal, which each write goes through with its three fsyncs; 0:
+// no journal, the lines moved a page at a time.
 void BM_AddOrDeleteInPlace(benchmark::State& state)
 {
-    Dictionary dictionary(lists.of(state.range(0), state.range(1) == 1));
+    const auto& path = lists.of(state.range(0), state.range(1) == 1);
+    const bool journal = state.range(2) == 1;
+    const auto journalPath = path.parent_path() / ".dico.txt.zorva-journal";
+    std::filesystem::permissions(path, journal ? std::filesystem::perms(0664)
+                                               : std::filesystem::perms(0644));
+    if (journal)
+        (void)Dictionary(path).update([](std::string&) { return true; });
+    else
+        std::filesystem::remove(journalPath);
+    Dictionary dictionary(path);
     SystemCalls calls;
     calls.openat = [real = calls.openat](int folder, const char* name, int flags, mode_t mode) {
         if (flags & O_CREAT) {
@@ -218,6 +229,8 @@ void BM_AddOrDeleteInPlace(benchmark::State& state)
     };
     dictionary.setSystemCalls(calls);
     addOrDelete(state, dictionary);
+    if (journal != std::filesystem::exists(journalPath))
+        state.SkipWithError("the journal is not as the run wants it");
 }
 
 // Twenty thousand words at once on a list of 300,000: added (the list put back outside the
@@ -279,7 +292,7 @@ BENCHMARK(BM_Add)->Apply(sizes);
 BENCHMARK(BM_Delete)->Apply(sizes);
 BENCHMARK(BM_AddOrDelete)->Apply(sizes);
 BENCHMARK(BM_AddOrDeleteInPlace)
-    ->ArgsProduct({{1000, 100000, 1000000}, {0, 1}})
+    ->ArgsProduct({{400, 1000, 100000, 1000000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddMany)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteMany)->Arg(300000)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include "wordlist/in_place.h"
 
 #include <cerrno>
+#include <functional>
 #include <unistd.h>
 
 namespace zorva {
@@ -55,10 +56,11 @@ std::string linesOf(int first, int count, std::string_view extra = {})
     return text;
 }
 
+// A change of a list, whose texts are made when its test runs (not each time the tests are listed).
 struct Change {
     const char* name;
-    std::string old;
-    std::string now;
+    std::function<std::string()> old;
+    std::function<std::string()> now;
 };
 
 void PrintTo(const Change& change, std::ostream* out)
@@ -70,68 +72,85 @@ class RewriteInPlace : public ::testing::TestWithParam<Change> {};
 
 TEST_P(RewriteInPlace, EveryWriteLeavesTheOldListOrTheNewWithBlankLinesAtMost)
 {
-    const Change& change = GetParam();
-    MemoryFile file{change.old};
+    const std::string old = GetParam().old();
+    const std::string now = GetParam().now();
+    MemoryFile file{old};
     int mixtures = 0;
     file.afterEachWrite = [&](const std::string& bytes) {
         const std::string whole = withoutGaps(bytes);
-        if (whole != change.old && whole != change.now)
+        if (whole != old && whole != now)
             ++mixtures;
     };
-    ASSERT_EQ(rewriteInPlaceUnprotected(3, change.old, change.now, file.calls()).result,
-              WriteResult::Written);
-    EXPECT_EQ(file.bytes, change.now);
+    ASSERT_EQ(rewriteInPlaceUnprotected(3, old, now, file.calls()).result, WriteResult::Written);
+    EXPECT_EQ(file.bytes, now);
     EXPECT_EQ(mixtures, 0) << "after " << file.writes << " writes";
 }
 
-const std::string kBig = linesOf(1, 2000); // some 140 kB: many pages
+// Some 140 kB: many pages.
+std::string big()
+{
+    return linesOf(1, 2000);
+}
+
 const std::string kWord = "ZORVAZORVAZORVA";
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, RewriteInPlace,
     ::testing::Values(
-        Change{"word_in_the_first_line", kBig, linesOf(1, 1, kWord) + linesOf(2, 1999)},
-        Change{"word_out_of_the_first_line", linesOf(1, 1, kWord) + linesOf(2, 1999), kBig},
-        Change{"word_in_the_middle", kBig,
-               linesOf(1, 999) + linesOf(1000, 1, "A") + linesOf(1001, 1000)},
-        Change{"word_in_the_last_line", kBig, linesOf(1, 1999) + linesOf(2000, 1, kWord)},
-        Change{"lines_added_at_the_end", kBig, linesOf(1, 2100)},
-        Change{"a_line_longer_than_a_page_moved",
-               linesOf(1, 2) + linesOf(3, 1, std::string(5000, 'L')) + linesOf(4, 100),
-               linesOf(1, 1, kWord) + linesOf(2, 1) + linesOf(3, 1, std::string(5000, 'L')) +
-                   linesOf(4, 100)},
-        Change{"same_size", kBig, linesOf(1, 999) + " 10000" + kBig.substr(kBig.find(",W1000X0"))},
-        Change{"no_final_line_end", kBig + " 20010,A,",
-               linesOf(1, 1, "B") + linesOf(2, 1999) + " 20010,A,"}),
+        Change{"word_in_the_first_line", big,
+               [] { return linesOf(1, 1, kWord) + linesOf(2, 1999); }},
+        Change{"word_out_of_the_first_line", [] { return linesOf(1, 1, kWord) + linesOf(2, 1999); },
+               big},
+        Change{"word_in_the_middle", big,
+               [] { return linesOf(1, 999) + linesOf(1000, 1, "A") + linesOf(1001, 1000); }},
+        Change{"word_in_the_last_line", big,
+               [] { return linesOf(1, 1999) + linesOf(2000, 1, kWord); }},
+        Change{"lines_added_at_the_end", big, [] { return linesOf(1, 2100); }},
+        Change{
+            "a_line_longer_than_a_page_moved",
+            [] { return linesOf(1, 2) + linesOf(3, 1, std::string(5000, 'L')) + linesOf(4, 100); },
+            [] {
+                return linesOf(1, 1, kWord) + linesOf(2, 1) +
+                       linesOf(3, 1, std::string(5000, 'L')) + linesOf(4, 100);
+            }},
+        Change{"same_size", big,
+               [] {
+                   const std::string old = big();
+                   return linesOf(1, 999) + " 10000" + old.substr(old.find(",W1000X0"));
+               }},
+        Change{"no_final_line_end", [] { return big() + " 20010,A,"; },
+               [] { return linesOf(1, 1, "B") + linesOf(2, 1999) + " 20010,A,"; }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A full disk stops the growth, which is cut off again: the list is as it was. As a disk does, the
 // write that reaches its end writes what fits; the next one is refused.
 TEST(InPlace, AFullDiskLeavesTheListAsItWas)
 {
-    MemoryFile file{kBig};
+    const std::string list = big();
+    MemoryFile file{list};
     SystemCalls calls = file.calls();
     const std::size_t room = 10;
     calls.pwrite = [&, real = calls.pwrite](int fd, const void* data, std::size_t size,
                                             off_t offset) -> ssize_t {
         const auto at = static_cast<std::size_t>(offset);
-        if (at >= kBig.size() + room) {
+        if (at >= list.size() + room) {
             errno = ENOSPC;
             return -1;
         }
-        return real(fd, data, std::min(size, kBig.size() + room - at), offset);
+        return real(fd, data, std::min(size, list.size() + room - at), offset);
     };
     const WriteOutcome outcome =
-        rewriteInPlaceUnprotected(3, kBig, linesOf(1, 1, kWord) + linesOf(2, 1999), calls);
+        rewriteInPlaceUnprotected(3, list, linesOf(1, 1, kWord) + linesOf(2, 1999), calls);
     EXPECT_EQ(outcome.result, WriteResult::Failed);
     EXPECT_EQ(outcome.error, ENOSPC);
-    EXPECT_EQ(file.bytes, kBig);
+    EXPECT_EQ(file.bytes, list);
 }
 
 // A write that a signal interrupts before it wrote anything is made again.
 TEST(InPlace, AnInterruptedWriteIsMadeAgain)
 {
-    MemoryFile file{kBig};
+    const std::string list = big();
+    MemoryFile file{list};
     SystemCalls calls = file.calls();
     bool interrupt = true;
     calls.pwrite = [&, real = calls.pwrite](int fd, const void* data, std::size_t size,
@@ -144,7 +163,7 @@ TEST(InPlace, AnInterruptedWriteIsMadeAgain)
         return real(fd, data, size, offset);
     };
     const std::string now = linesOf(1, 1, kWord) + linesOf(2, 1999);
-    EXPECT_EQ(rewriteInPlaceUnprotected(3, kBig, now, calls).result, WriteResult::Written);
+    EXPECT_EQ(rewriteInPlaceUnprotected(3, list, now, calls).result, WriteResult::Written);
     EXPECT_EQ(file.bytes, now);
 }
 

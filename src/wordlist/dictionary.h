@@ -91,7 +91,7 @@ public:
     std::optional<LocalLocks> localLocks() const;
 
     /// Lets a test watch, fail or stop at the system calls of the next reads and writes.
-    void setSystemCalls(SystemCalls calls) { m_calls = std::move(calls); }
+    void setSystemCalls(SystemCalls calls) { m_calls = madeAgainWhenInterrupted(std::move(calls)); }
 
     /// How long the next reads and writes wait for the others (kLockTimeout unless a test that
     /// must not sit out the real wait gives a shorter one).
@@ -103,7 +103,7 @@ public:
 
 private:
     std::function<ListLocation()> m_locate;
-    SystemCalls m_calls;
+    SystemCalls m_calls = madeAgainWhenInterrupted(SystemCalls());
     std::chrono::milliseconds m_lockWait = kLockTimeout;
     mutable Cause m_cause = Cause::Unknown;
 };

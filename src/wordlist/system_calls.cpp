@@ -10,6 +10,44 @@
 
 namespace zorva {
 
+namespace {
+
+template <typename Result, typename... Arguments>
+std::function<Result(Arguments...)> madeAgain(std::function<Result(Arguments...)> call)
+{
+    return [call = std::move(call)](Arguments... arguments) {
+        Result result;
+        do
+            result = call(arguments...);
+        while (result == Result(-1) && errno == EINTR);
+        return result;
+    };
+}
+
+} // namespace
+
+SystemCalls madeAgainWhenInterrupted(SystemCalls calls)
+{
+    calls.openat = madeAgain(std::move(calls.openat));
+    calls.fstat = madeAgain(std::move(calls.fstat));
+    calls.fstatat = madeAgain(std::move(calls.fstatat));
+    calls.pread = madeAgain(std::move(calls.pread));
+    calls.flock = madeAgain(std::move(calls.flock));
+    calls.unlinkat = madeAgain(std::move(calls.unlinkat));
+    calls.fchown = madeAgain(std::move(calls.fchown));
+    calls.fchmod = madeAgain(std::move(calls.fchmod));
+    calls.fgetxattr = madeAgain(std::move(calls.fgetxattr));
+    calls.flistxattr = madeAgain(std::move(calls.flistxattr));
+    calls.fsetxattr = madeAgain(std::move(calls.fsetxattr));
+    calls.fremovexattr = madeAgain(std::move(calls.fremovexattr));
+    calls.pwrite = madeAgain(std::move(calls.pwrite));
+    calls.ftruncate = madeAgain(std::move(calls.ftruncate));
+    calls.fsync = madeAgain(std::move(calls.fsync));
+    calls.linkat = madeAgain(std::move(calls.linkat));
+    calls.renameat2 = madeAgain(std::move(calls.renameat2));
+    return calls;
+}
+
 SystemCalls::SystemCalls()
     : openat([](int dirFd, const char* name, int flags, mode_t mode) {
           return ::openat(dirFd, name, flags, mode);

@@ -38,6 +38,10 @@ struct SystemCalls {
     SystemCalls();
 };
 
+/// The same calls, each made again while a signal interrupts it (EINTR), as a call of the list's
+/// code is never meant to end for a signal; all but close, which Linux never makes again.
+SystemCalls madeAgainWhenInterrupted(SystemCalls calls);
+
 /// Writes all of bytes at offset, through the table's pwrite, a piece at a time when the system
 /// takes them so; an interrupted call is made again. False with errno set when a write fails (or
 /// takes nothing: EIO).

@@ -5,6 +5,7 @@
 #include "support.h"
 #include "wordlist/add_word.h"
 #include "wordlist/atomic_file.h"
+#include "wordlist/delete_word.h"
 #include "wordlist/dictionary.h"
 #include "wordlist/ending_signals.h"
 #include "wordlist/lock_wait.h"
@@ -726,8 +727,14 @@ TEST(Update, InterruptedCallsAreMadeAgain)
                 return real(arguments...);
             };
         };
-        calls.flock = interrupted(calls.flock);
+        // Every call that a signal can interrupt (over NFS, an open, a sync and a cut too) is
+        // interrupted once before each time it goes through.
+        calls.openat = interrupted(calls.openat);
+        calls.pread = interrupted(calls.pread);
         calls.pwrite = interrupted(calls.pwrite);
+        calls.flock = interrupted(calls.flock);
+        calls.fsync = interrupted(calls.fsync);
+        calls.ftruncate = interrupted(calls.ftruncate);
         Dictionary dictionary(dir / "dico.txt");
         dictionary.setSystemCalls(calls);
         FakeDisplay display;
@@ -735,6 +742,10 @@ TEST(Update, InterruptedCallsAreMadeAgain)
         EXPECT_EQ(addWord(dictionary, display), CommandOutcome::Changed) << inPlace;
         EXPECT_EQ(readFile(dir / "dico.txt"), " 10,CHAT,LOUP,,,,,,,,,\r\n") << inPlace;
         EXPECT_EQ(filesIn(dir.path()), kListAlone) << inPlace;
+        display.answer = "CHAT";
+        EXPECT_EQ(deleteWord(dictionary, display), CommandOutcome::Changed) << inPlace;
+        EXPECT_EQ(dictionary.readBytes(), " 10,,LOUP,,,,,,,,,\r\n") << inPlace;
+        EXPECT_EQ(dictionary.slotCount(), 10) << inPlace;
     }
 }
 

@@ -102,6 +102,28 @@ std::function<void(SystemCalls&)> failsOnCreate(int error)
     };
 }
 
+// The list's open for writing (not a create) fails with error.
+std::function<void(SystemCalls&)> failsOnOpenForWriting(int error)
+{
+    return [error](SystemCalls& c) {
+        c.openat = [real = c.openat, error](int dir, const char* name, int flags, mode_t mode) {
+            if ((flags & O_ACCMODE) == O_RDWR && !(flags & O_CREAT)) {
+                errno = error;
+                return -1;
+            }
+            return real(dir, name, flags, mode);
+        };
+    };
+}
+
+// A write that the system takes nothing of, without an error, errno still telling an earlier
+// call's: the write fails for no cause a player can act on, not for a full disk.
+ssize_t takesNothing(int, const void*, std::size_t, off_t)
+{
+    errno = ENOSPC;
+    return 0;
+}
+
 class FailingCallDuringAWrite : public ::testing::TestWithParam<FailingCall> {};
 
 TEST_P(FailingCallDuringAWrite, IsToldAndLeavesTheOldBytesAndNoTemporary)
@@ -139,6 +161,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailingCall{"rename_exdev", [](SystemCalls& c) { c.renameat2 = failsWith<int>(EXDEV); },
                     ""},
         FailingCall{"create_erofs", failsOnCreate(EROFS), "le disque est en lecture seule"},
+        FailingCall{"open_for_writing_erofs", failsOnOpenForWriting(EROFS),
+                    "le disque est en lecture seule"},
+        FailingCall{"write_takes_nothing", [](SystemCalls& c) { c.pwrite = takesNothing; }, ""},
+        FailingCall{"in_place_write_takes_nothing",
+                    [](SystemCalls& c) {
+                        failsOnCreate(EACCES)(c);
+                        c.pwrite = takesNothing;
+                    },
+                    ""},
         // In place (the folder takes no file of this writer's): the growth the disk refuses is
         // cut off again.
         FailingCall{"in_place_write_enospc",
@@ -906,17 +937,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Ctrl-C, kill or a logout in the middle of a write, by a rename or in place: the write ends
 // first, and the program then ends by that signal, as a shell expects, with nothing left beside
-// the list.
+// the list. A signal the program was told to ignore (nohup) stays ignored: the program goes on.
 TEST(Update, AWriteEndedByASignalLeavesNothingBehindAndEndsByThatSignal)
 {
     const std::string after = " 10,CHAT,LOUP,,,,,,,,,\r\n";
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        for (const bool inPlace : {false, true}) {
+        for (const auto& [inPlace, ignored] :
+             {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
             TempDir dir;
             writeFile(dir / "dico.txt", " 10,CHAT,,,,,,,,,,\r\n");
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
+                if (ignored)
+                    std::signal(signal, SIG_IGN);
                 holdEndingSignalsDuringWrites();
                 SystemCalls calls;
                 if (inPlace)
@@ -937,9 +971,12 @@ TEST(Update, AWriteEndedByASignalLeavesNothingBehindAndEndsByThatSignal)
             }
             int status = 0;
             ASSERT_EQ(::waitpid(child, &status, 0), child);
-            const std::string row =
-                std::string(::strsignal(signal)) + (inPlace ? ", in place" : "");
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << row;
+            const std::string row = std::string(::strsignal(signal)) +
+                                    (inPlace ? ", in place" : "") + (ignored ? ", ignored" : "");
+            if (ignored)
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << row;
+            else
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << row;
             EXPECT_EQ(readFile(dir / "dico.txt"), after) << row;
             EXPECT_EQ(filesIn(dir.path()), kListAlone) << row;
         }

@@ -92,8 +92,6 @@ bool writeAt(int fd, std::string_view bytes, std::size_t offset, const SystemCal
 {
     while (!bytes.empty()) {
         const ssize_t n = calls.pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
         if (n <= 0) {
             if (n == 0)
                 errno = EIO;
@@ -115,8 +113,6 @@ std::optional<std::string> readAt(int fd, std::size_t offset, std::size_t length
     while (done < length) {
         const ssize_t n =
             calls.pread(fd, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
         if (n < 0)
             return std::nullopt;
         if (n == 0)

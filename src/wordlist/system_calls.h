@@ -43,13 +43,14 @@ struct SystemCalls {
 SystemCalls madeAgainWhenInterrupted(SystemCalls calls);
 
 /// Writes all of bytes at offset, through the table's pwrite, a piece at a time when the system
-/// takes them so; an interrupted call is made again. False with errno set when a write fails (or
+/// takes them so (an interrupted call is made again by the table: see madeAgainWhenInterrupted).
+/// False with errno set when a write fails (or
 /// takes nothing: EIO).
 bool writeAt(int fd, std::string_view bytes, std::size_t offset, const SystemCalls& calls);
 
-/// Bytes [offset, offset + length) of the file open as fd, read through the table's pread (an
-/// interrupted call is made again), with room for `room` more; fewer when the file ends before.
-/// Nothing, errno set, when a read fails.
+/// Bytes [offset, offset + length) of the file open as fd, read through the table's pread (made
+/// again when interrupted, by the table), with room for `room` more; fewer when the file ends
+/// before. Nothing, errno set, when a read fails.
 std::optional<std::string> readAt(int fd, std::size_t offset, std::size_t length,
                                   const SystemCalls& calls, std::size_t room = 0);
 

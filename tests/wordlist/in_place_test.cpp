@@ -146,7 +146,8 @@ TEST(InPlace, AFullDiskLeavesTheListAsItWas)
     EXPECT_EQ(file.bytes, list);
 }
 
-// A write that a signal interrupts before it wrote anything is made again.
+// A write that a signal interrupts before it wrote anything is made again, by the table the
+// list's code is given.
 TEST(InPlace, AnInterruptedWriteIsMadeAgain)
 {
     const std::string list = big();
@@ -163,7 +164,8 @@ TEST(InPlace, AnInterruptedWriteIsMadeAgain)
         return real(fd, data, size, offset);
     };
     const std::string now = linesOf(1, 1, kWord) + linesOf(2, 1999);
-    EXPECT_EQ(rewriteInPlaceUnprotected(3, list, now, calls).result, WriteResult::Written);
+    EXPECT_EQ(rewriteInPlaceUnprotected(3, list, now, madeAgainWhenInterrupted(calls)).result,
+              WriteResult::Written);
     EXPECT_EQ(file.bytes, now);
 }
 
